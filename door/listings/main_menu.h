@@ -1,0 +1,14 @@
+// The door's main program: start-up in its fixed order, the title, the main menu loop, the exit
+// banner.
+#pragma once
+
+namespace bk {
+
+// True when the caller counts as the sysop; decided once at start-up.
+extern bool IsSysop;
+
+void RunDoor();
+void DrawMainMenu();
+void MainMenuLoop();
+
+}  // namespace bk

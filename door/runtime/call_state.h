@@ -1,0 +1,34 @@
+// The door's record of the current call, filled at start-up and read everywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bk {
+
+struct CallState {
+  std::string UserName;
+  bool AnsiEnabled = true;
+  int16_t SecurityLevel = 0;
+  int32_t BaudRate = 0;  // 0: local mode
+  int16_t TimeLimit = 60;
+  int16_t ComPort = 0;  // 1-4, 0: none
+  int16_t IrqOverride = 0;
+  int32_t LockedRate = 0;
+  std::string DropPath;
+  int32_t LogonTime = 0;  // seconds since midnight
+  bool StatusHelp = false;
+  bool InChat = false;
+  bool ConfigRead = false;
+};
+
+// The one call of the run.
+extern CallState Call;
+
+// Remote mode: the caller is on the line (BaudRate not 0).
+inline bool RemoteMode() { return Call.BaudRate != 0; }
+
+// Puts every field back to its initial value (tests, and the start of a run).
+void ResetCallState();
+
+}  // namespace bk

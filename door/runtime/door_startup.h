@@ -1,0 +1,20 @@
+// The door's start-up (command line, configuration file, local logon or drop file, the line, the
+// logon time, the local screen) and its shutdown, which runs on every ending.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bk {
+
+// The parameters after the program name, as the BBS gave them.
+void SetCommandLine(std::vector<std::string> params);
+
+void DoorStartup();
+void DoorShutdown();
+void ReadDoorConfig();
+
+// Writes a failure message on the local screen only: two BELs, CP437 254, the text, a line end.
+void LocalErrorMessage(const std::string& text);
+
+}  // namespace bk

@@ -1,0 +1,35 @@
+// The platform the door runs on: the sysop's console, the clock and the program runner, installed
+// once by main (real ones) or by a test (fakes). The caller's line belongs to serial_port.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/programs.h"
+#include "platform/serial_device.h"
+
+namespace bk {
+
+struct DoorEnvironment {
+  Console* console = nullptr;
+  Clock* clock = nullptr;
+  Programs* programs = nullptr;
+  // Opens the line of COM port n; main installs OpenComPort, tests a fake.
+  std::function<std::unique_ptr<SerialDevice>(int port)> open_line;
+};
+
+extern DoorEnvironment Env;
+
+// Waits up to ms for a local key or a byte from the caller, drawing the local screen first.
+// Every wait of the door goes through here, so the sysop's screen is current whenever the door
+// is idle.
+void IdleWait(int ms);
+// Waits ms milliseconds with the local screen drawn (the door's Delay); input keeps arriving
+// into the ring buffer meanwhile.
+void Delay(int ms);
+// Seconds since midnight, from the environment's clock.
+int32_t TimeOfDay();
+
+}  // namespace bk

@@ -1,0 +1,49 @@
+// The sysop's local screen: the 80 x 25 cell buffer, the door's window (rows 1-23, scrolling on
+// its own), and LocalAnsi, the interpreter of the ANSI sequences the door itself sends.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/cells.h"
+
+namespace bk {
+
+// The cell buffer: what the PC's text memory held. The console draws it.
+extern Cells LocalScreen;
+
+// The current text attribute (foreground + 16 * background, bit 7 blink).
+uint8_t LocalAttribute();
+void SetLocalAttribute(uint8_t attr);
+
+// The active area: rows top..bottom (the window is 1..23; the status bar draws in 24..25).
+void SetActiveRows(int top, int bottom);
+// Cursor inside the whole screen, 1-based.
+int WhereX();
+int WhereY();
+void LocalGotoXY(int col, int row);
+// Clears the active rows in the current attribute and homes the cursor to their first row.
+void ClearActiveRows();
+
+// Writes one byte to the active area as the PC console did: printable bytes at the cursor in the
+// current attribute with wrap and scroll, CR, LF, BEL (beeps), backspace (moves left without
+// erasing); every other byte drawn as its glyph.
+void LocalPutByte(uint8_t c);
+// LocalPutByte for every byte: the plain text output of the local screen.
+void LocalWriteText(std::string_view text);
+
+// Feeds one byte to LocalAnsi; LocalAnsiWrite feeds a text.
+void LocalAnsi(uint8_t c);
+void LocalAnsiWrite(std::string_view text);
+
+// Back to the start of a run: blank screen in attribute 7, cursor home, window rows 1-23,
+// empty escape accumulator, saved cursor (1, 1).
+void ResetLocalScreen();
+// The escape accumulator's length (0: no sequence open); never more than 255.
+size_t LocalAnsiPending();
+
+// Cells of columns x1..x2, rows y1..y2 copied row by row, 2 bytes a cell (character, attribute).
+void SaveScreenRegion(int x1, int y1, int x2, int y2, uint8_t* buffer);
+void RestoreScreenRegion(int x1, int y1, int x2, int y2, const uint8_t* buffer);
+
+}  // namespace bk

@@ -1,0 +1,51 @@
+// The door's driver for the caller's line: the 1024-byte receive ring, the XON/XOFF rules,
+// carrier, and synchronous sending. The UART register values of the PC port stay here as pure
+// functions; on Linux the device below does the line's work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/serial_device.h"
+
+namespace bk {
+
+constexpr int kReceiveBufferSize = 1024;
+constexpr int kSendBudgetTicks = 2160;
+
+// Register values the PC port would be programmed with.
+struct PortAddress {
+  uint16_t base;
+  uint8_t vector;
+  uint8_t mask;
+  bool slave;  // the line is on the slave interrupt controller
+};
+PortAddress PortAddressFor(int port, int irq_override);
+// 115200 / speed (32-bit division); 0 for a speed of 0.
+uint16_t DivisorFor(int32_t speed);
+// Line control value, or -1 when an argument is out of range.
+int LineControlFor(int data_bits, int parity, int stop_bits);
+uint8_t FifoControlFor(int level);
+
+void OpenPort(int16_t port);
+void ClosePort();
+bool PortOpen();
+void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t stop_bits);
+// Moves what the caller sent into the ring (the receive interrupt's work); every poll runs it.
+void PollReceive();
+bool ReceiveReady();
+uint8_t ReceiveByte();  // 255 when empty
+bool CarrierPresent();
+void SendByte(uint8_t b);
+void RemoteWrite(std::string_view text);
+// The descriptors of the open line (-1 when none).
+int LineInputFd();
+int LineChildFd();
+// The XOFF hold kept by the driver where the line has no tty layer.
+bool XoffHeld();
+
+// Installs an already open device as the port (tests, and lines not named by a COM number).
+void AttachLine(std::unique_ptr<SerialDevice> device);
+
+}  // namespace bk

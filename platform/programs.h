@@ -1,0 +1,23 @@
+// Running an outside program and waiting for it: no shell, no interpretation of the arguments.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bk {
+
+class Programs {
+ public:
+  virtual ~Programs() = default;
+
+  // Runs the program file `path` (a Linux path, already resolved) with `args` (argv[1..]) and
+  // waits for it to end. The child's standard input and output (and error) are `stdio_fd`, or
+  // the door's own when it is -1. Returns the exit status, or -1 when it could not be started.
+  virtual int Run(const std::string& path, const std::vector<std::string>& args,
+                  int stdio_fd) = 0;
+};
+
+std::unique_ptr<Programs> NewPosixPrograms();
+
+}  // namespace bk

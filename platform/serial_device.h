@@ -1,0 +1,54 @@
+// The caller's line: a serial port, a pty, or a descriptor handed down by the BBS. The door's
+// driver (door/runtime/serial_port) keeps the ring buffer and the XOFF rules on top of this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace bk {
+
+class SerialDevice {
+ public:
+  virtual ~SerialDevice() = default;
+
+  // Sets the line speed (bits per second) and format: data bits 5-8, parity 0 none, 1 even,
+  // 2 odd, stop bits 1-2. A speed of 0 leaves the speed as it is.
+  virtual void Configure(int32_t speed, int data_bits, int parity, int stop_bits) = 0;
+
+  // Moves whatever the caller has sent into buf without waiting; returns the byte count (0 when
+  // nothing is there or the line is gone).
+  virtual size_t Read(uint8_t* buf, size_t max) = 0;
+
+  // Sends all n bytes and returns once they have left the device. Waits with the line's flow
+  // control (CTS; XOFF where the device's own tty layer honours it) while carrier is present,
+  // within a budget of 2160 PC clock ticks for a wait that CTS or the transmitter causes; what
+  // cannot be sent by then, or after carrier is gone, is dropped.
+  virtual void Write(const uint8_t* data, size_t n) = 0;
+
+  // The modem's data carrier detect; for a pty, that its far side is open; for a socket, that
+  // it is connected.
+  virtual bool Carrier() = 0;
+
+  // True when XON and XOFF from the caller are consumed below this interface (a tty with IXON):
+  // they never arrive through Read and output is held for them. False: the driver does it.
+  virtual bool HandlesXonXoff() const = 0;
+
+  // Leaves the line for the BBS: DTR stays raised, RTS is cleared.
+  virtual void Close() = 0;
+
+  // The descriptor to poll for input, -1 when there is none.
+  virtual int InputFd() const = 0;
+  // The descriptor a child program gets as its standard input and output, -1 when none.
+  virtual int ChildFd() const = 0;
+};
+
+// Opens the line for COM port n (1-4): the environment variable BOARDKEEP_COMn names a device
+// path (default /dev/ttyS0 .. /dev/ttyS3) or "fd:N", an already open descriptor. Returns nullptr
+// when the line cannot be opened.
+std::unique_ptr<SerialDevice> OpenComPort(int port);
+// Opens a line from a spec string as BOARDKEEP_COMn holds it.
+std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec);
+
+}  // namespace bk

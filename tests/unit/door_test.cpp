@@ -1,0 +1,87 @@
+#include "tests/unit/door_test.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/data/protocol_table.h"
+#include "door/runtime/call_state.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/local_screen.h"
+#include "door/runtime/serial_port.h"
+
+namespace bk {
+
+void DoorTest::SetUp() {
+  old_dir_ = std::filesystem::current_path();
+  std::string pattern = (std::filesystem::temp_directory_path() / "bk-test-XXXXXX").string();
+  dir_ = mkdtemp(pattern.data());
+  std::filesystem::current_path(dir_);
+
+  Env.console = &console_;
+  Env.clock = &clock_;
+  Env.programs = &programs_;
+  Env.open_line = [](int) { return std::unique_ptr<SerialDevice>(); };
+  RegisterShutdown(nullptr);
+  ClosePort();
+  ResetCallState();
+  ResetLocalScreen();
+  Colors = ColorScheme{};
+  ExtendedAnsiActive = false;
+  Protocols = DefaultProtocolTable();
+  ListingCount = 0;
+  CurrentListing = ListingRecord{};
+}
+
+void DoorTest::TearDown() {
+  RegisterShutdown(nullptr);
+  ClosePort();
+  std::filesystem::current_path(old_dir_);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
+}
+
+void DoorTest::GoRemote(int32_t speed) {
+  auto device = std::make_unique<FakeSerialDevice>();
+  line_ = device.get();
+  AttachLine(std::move(device));
+  Call.BaudRate = speed;
+  Call.ComPort = 1;
+}
+
+int DoorTest::RunUntilEnd(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const ProgramEnd& end) {
+    return end.code;
+  }
+  return -1;
+}
+
+std::string DoorTest::TakeSent() {
+  if (line_ == nullptr) return "";
+  std::string sent = std::move(line_->sent);
+  line_->sent.clear();
+  return sent;
+}
+
+std::string DoorTest::Row(int row) const {
+  std::string text = LocalScreen.RowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace bk

@@ -1,0 +1,42 @@
+// The fixture every in-process door test uses: fakes for the platform, fresh door state, and a
+// temporary working directory that the test's files live in.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/testing/fakes.h"
+
+namespace bk {
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Puts the door in remote mode on the fake line at `speed`.
+  void GoRemote(int32_t speed = 2400);
+  // Runs body; returns the exit code it ended with (-1 when it returned normally).
+  int RunUntilEnd(const std::function<void()>& body);
+  // What the caller was sent since the last call (and forgets it).
+  std::string TakeSent();
+  // A row of the local screen without trailing blanks.
+  std::string Row(int row) const;
+
+  std::filesystem::path dir_;  // the working directory during the test
+  FakeClock clock_;
+  FakeConsole console_;
+  FakePrograms programs_;
+  FakeSerialDevice* line_ = nullptr;  // owned by the driver once GoRemote attached it
+
+ private:
+  std::filesystem::path old_dir_;
+};
+
+// Reads a whole file as bytes ("" when missing).
+std::string ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+}  // namespace bk
