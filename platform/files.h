@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNotSameDevice = 17;
-constexpr int kDosReadError = 100;   // also: a read past the end of a file
+constexpr int kDosReadError = 100;  // also: a read past the end of a file
 constexpr int kDosWriteError = 101;
 
 // The DOS error number for a Linux errno; `writing` picks 101 over 100 for EIO.
@@ -33,5 +34,37 @@ std::string DataFilePath(std::string_view name);
 
 // True when the file exists and can be opened for reading (the door's existence probe).
 bool FileExists(const std::string& path);
+
+// The outcome of one file operation: the DOS error number (0 for success) and the operation
+// that failed ("open", "read", "write", "close", ...), for the one-line report.
+struct FileStatus {
+  int dos_error = 0;
+  const char* operation = "";
+  bool ok() const { return dos_error == 0; }
+};
+
+// The existence probe of a data file: ok when it opens for reading; dos_error 2 when it is
+// missing; any other failure keeps its own number (a folder of that name is 5, as on DOS).
+FileStatus ProbeFile(const std::string& path);
+// Opens the existing file, reads exactly n bytes at offset, closes it. A short read is 100.
+FileStatus ReadAt(const std::string& path, int64_t offset, void* buf, size_t n);
+// Opens the existing file (never creates it), writes n bytes at offset in one positioned write,
+// closes it.
+FileStatus WriteAt(const std::string& path, int64_t offset, const void* buf, size_t n);
+// Opens the existing file and reads it from the start, handing each piece to `piece` until it
+// returns false or the file ends; closes it.
+FileStatus ReadThrough(const std::string& path, const std::function<bool(std::string_view)>& piece);
+// Creates the file empty, truncating an existing one.
+FileStatus CreateEmpty(const std::string& path);
+// The size in bytes of the existing file (opened for reading, as DOS sizes an open file).
+FileStatus Size(const std::string& path, int64_t* size);
+FileStatus EraseFile(const std::string& path);
+// Replaces `to` by `from` in one step, so that no moment passes without a file under `to`.
+FileStatus RenameOver(const std::string& from, const std::string& to);
+
+// An fcntl write lock on a whole existing file, held by the open file description: closing other
+// descriptors of the same file (every record transfer does) keeps it. Blocks until granted.
+FileStatus LockFileForWriting(const std::string& path, int* fd);
+void UnlockFile(int fd);
 
 }  // namespace bk

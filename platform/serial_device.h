@@ -40,7 +40,9 @@ class SerialDevice {
 
   // The descriptor to poll for input, -1 when there is none.
   virtual int InputFd() const = 0;
-  // The descriptor a child program gets as its standard input and output, -1 when none.
+  // The descriptor a child program gets as its standard input and output, -1 when none. A line
+  // on the door's own standard input and output that are two different files gives -1 too:
+  // the child then keeps the door's, which are the line.
   virtual int ChildFd() const = 0;
 };
 

@@ -23,7 +23,10 @@ void EnsureListingDatabase();
 ListingRecord BuiltInListing(int n);
 
 // An fcntl write lock on BrdKeep.Dat, held for the object's life: the add's slot choice and
-// write and the importer's append run under it. Readers take no lock.
+// write and the importer's append run under it. Readers take no lock. The lock belongs to its
+// own open file description, so the record transfers made under it (each opening and closing
+// the file) keep it; a lock made while another is alive in the same process is a no-op, so
+// nesting cannot deadlock. A failure to lock ends the program like any file failure.
 class ListingFileLock {
  public:
   ListingFileLock();

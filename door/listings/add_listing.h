@@ -2,8 +2,21 @@
 // their fixed order, then the entry form.
 #pragma once
 
+#include <cstdint>
+
 namespace bk {
 
 void AddListing();
+// The number for a new listing at `target` (a free slot or the end of the file), then the rest.
+void EnterPhoneNumber(int16_t target);
+// Looks for a record whose PhoneText equals that of CurrentListing, byte for byte.
+void FindDuplicateNumber();
+void DuplicateNotice();
+void EnterListingDetails();
+
+// The slot a new listing goes to, chosen under the file lock: `target` while it is still free (a
+// deleted record, or the end of the file), else the lowest deleted record, else the end of the
+// file. 0 when the file holds the most records it can and none is free.
+int16_t ChooseFreeSlot(int16_t target);
 
 }  // namespace bk

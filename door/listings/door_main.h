@@ -2,8 +2,36 @@
 // runs the door, returning its exit code.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace bk {
 
 int DoorMain(int argc, char** argv);
+
+// The terminals that are the door's own: the device numbers of standard input, standard output
+// and the controlling terminal, where those are terminals.
+struct OwnTerminals {
+  bool stdin_is_tty = false;
+  std::vector<uint64_t> devices;
+};
+OwnTerminals ReadOwnTerminals();
+
+// True when a line spec (as BOARDKEEP_COMn holds it: a device path, "fd:N" or "stdio") could be
+// one of the door's own terminals, so the sysop's console must not be drawn on it.
+bool LineMayBeOwnTerminal(const std::string& spec, const OwnTerminals& own);
+
+// Where the sysop's console goes. The port comes from the drop file, read only later, so every
+// line the door could be given is checked.
+struct ConsolePlan {
+  enum Kind { kHeadless, kNamedTerminal, kControllingTerminal } kind = kHeadless;
+  std::string path;  // kNamedTerminal only
+  bool operator==(const ConsolePlan&) const = default;
+};
+// `env` reads an environment variable ("" when unset).
+ConsolePlan ChooseConsole(const std::function<std::string(const std::string&)>& env,
+                          const OwnTerminals& own);
 
 }  // namespace bk

@@ -1,9 +1,68 @@
-// The listing entry form: every field of CurrentListing by letter, then the save question.
+// The listing entry form: every field of CurrentListing by letter, then the save question. Also
+// the prompt pieces the add and the edit share with it.
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "door/data/listing_record.h"
 
 namespace bk {
 
+// Where the form's writes go. An edit writes the listing in place; an add claims a slot under
+// the file lock first (add_listing.cpp). before_upload runs ahead of UploadAd, which writes
+// CurrentListing at its RecordNumber, and says whether it may (false skips the upload);
+// after_upload runs right after it; save answers "Save Listing" with Y, discard with N. An empty
+// function does nothing.
+struct FormStore {
+  std::function<bool()> before_upload;
+  std::function<void()> after_upload;
+  std::function<void()> save;
+  std::function<void()> discard;
+};
+
 void ShowEntryForm();
+// The form loop for a listing already in the file: Y to "Save Listing" writes it in place.
 void EditListingForm();
+// The form loop with the writes of `store`; true when the caller saved.
+bool EditListingForm(const FormStore& store);
+
+// Erases ADS\ + ad_file when it is a plain file name naming a file there; anything else (no ad,
+// a path, a missing file, a directory) erases nothing.
+void EraseAdFile(const std::string& ad_file);
+
+// The ad upload with the store's hooks around it.
+void RunAdUpload(const FormStore& store);
+
+// The compositions of the shown texts from their parts.
+std::string ComposePhoneText(const ListingRecord& listing);
+std::string ComposeBaudText(const ListingRecord& listing);
+std::string ComposeSoftwareText(const ListingRecord& listing);
+
+// A prompt drawn in pieces, each in a colour role.
+enum class Ink { kField, kWhite, kInput, kLetter };
+struct InkText {
+  Ink ink;
+  std::string_view text;
+};
+void WritePieces(std::initializer_list<InkText> pieces);
+// The pieces, then ": " in white.
+void WriteLabel(std::initializer_list<InkText> pieces);
+// "[" "Y" "/" "N" "] " ": " in white and the field colour, then the input colour.
+void WriteYesNoTail();
+// Label in the field colour, ": " in white, then a line of at most max printable bytes typed in
+// the input colour into `field` (an empty entry empties it).
+void AskText(std::string_view label, std::string& field, int max);
+// The number of nodes, asked until it lies in 1..32000.
+int16_t AskNodes(std::string_view label);
+// A baud rate typed after its label, as a whole number of at most six printable bytes; 0 when
+// the text is not a number.
+int32_t ReadBaud();
+bool BaudInRange(int32_t baud);
+// The pay question: Y asks the fee text (PayRequired 1), N leaves it (PayRequired 0).
+void AskPay(std::string_view pay_label, std::string_view fee_label);
 
 }  // namespace bk

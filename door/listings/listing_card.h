@@ -17,4 +17,8 @@ void ShowListingCard();
 void ContinuePrompt();
 void BrowseListings();
 
+// The record a whole-list scan over records 1..count examines next, after the Continue prompt
+// moved ScanPosition (call only while ScanPosition is below count): never outside 1..count.
+int16_t NextScanPosition(int16_t count);
+
 }  // namespace bk

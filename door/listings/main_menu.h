@@ -8,6 +8,8 @@ namespace bk {
 extern bool IsSysop;
 
 void RunDoor();
+// The three lines on the local screen only: port, locked rate, listings in the database.
+void WriteLocalStatusLines();
 void DrawMainMenu();
 void MainMenuLoop();
 

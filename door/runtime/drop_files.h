@@ -3,6 +3,10 @@
 // message (exit code 0).
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace bk {
@@ -18,5 +22,33 @@ void ReadChainTxt();     // WWIV: CHAIN.TXT
 // The reader for a BbsType keyword (already upper-cased), or nullptr.
 using DropFileReader = void (*)();
 DropFileReader FindDropFileReader(std::string_view keyword);
+
+// The Linux path of the file `name` in the DOS directory `dos_dir`: the directory resolved as a
+// DOS path, the name found there without regard to letter case (as spelled when absent).
+std::string FindDropFile(std::string_view dos_dir, std::string_view name);
+
+// A DOS text file read item by item; after every item the reading moves to the start of the next
+// line, so only a line's first item counts. Lines end in CR LF, LF or CR; Ctrl-Z ends the file.
+class TextItemReader {
+ public:
+  explicit TextItemReader(std::FILE* file) : file_(file) {}
+
+  // The line up to its end, at most 255 bytes; "" at the end of the file.
+  std::string ReadText();
+  // Skips every byte up to the blank, then takes up to 32 bytes to the next blank or line end as
+  // a whole number. 0 at the end of the file; nullopt (and Failed) when it is not a number.
+  std::optional<int32_t> ReadNumber();
+  void SkipLine();
+  // A read failed, or a number item was not a number.
+  bool Failed() const;
+
+ private:
+  int Get();
+  int Peek();
+
+  std::FILE* file_;
+  bool at_end_ = false;
+  bool bad_number_ = false;
+};
 
 }  // namespace bk

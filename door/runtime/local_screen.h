@@ -16,11 +16,14 @@ extern Cells LocalScreen;
 uint8_t LocalAttribute();
 void SetLocalAttribute(uint8_t attr);
 
-// The active area: rows top..bottom (the window is 1..23; the status bar draws in 24..25).
+// The active area: rows top..bottom (the window is 1..23; the status bar draws in 24..25). Homes
+// the cursor to column 1 of the top row, as the PC's window call did.
 void SetActiveRows(int top, int bottom);
 // Cursor inside the whole screen, 1-based.
 int WhereX();
 int WhereY();
+// Moves the cursor (whole-screen coordinates); a target outside the active rows is ignored.
+// Invariant: the cursor never leaves the active area, so output never lands outside it.
 void LocalGotoXY(int col, int row);
 // Clears the active rows in the current attribute and homes the cursor to their first row.
 void ClearActiveRows();

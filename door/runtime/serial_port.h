@@ -46,6 +46,8 @@ int LineChildFd();
 bool XoffHeld();
 
 // Installs an already open device as the port (tests, and lines not named by a COM number).
+// A line that was open is closed first. ClosePort keeps the closed device object alive until the
+// next AttachLine, so a test can still read what it was sent.
 void AttachLine(std::unique_ptr<SerialDevice> device);
 
 }  // namespace bk

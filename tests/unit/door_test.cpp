@@ -28,6 +28,7 @@ void DoorTest::SetUp() {
   RegisterShutdown(nullptr);
   ClosePort();
   ResetCallState();
+  Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
   ResetLocalScreen();
   Colors = ColorScheme{};
   ExtendedAnsiActive = false;

@@ -1,0 +1,85 @@
+// Whole-list scan of the largest database (32767 listings): every record read by ReadListing
+// with its own open, seek, read and close, and a board-name test that never matches. The one-read
+// pass over the same file shows what the file system alone costs.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "door/data/listing_db.h"
+#include "door/runtime/text.h"
+#include "platform/files.h"
+
+namespace bk {
+namespace {
+
+constexpr int16_t kMaxListings = 32767;
+
+// A temporary working directory holding the full database, for one benchmark.
+class FullDatabase {
+ public:
+  FullDatabase() {
+    old_dir_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "bk-bench-XXXXXX").string();
+    dir_ = mkdtemp(pattern.data());
+    std::filesystem::current_path(dir_);
+    ListingRecord l = BuiltInListing(3);
+    l.Status = kStatusEntered;
+    std::ofstream out(kListingFileName, std::ios::binary);
+    for (int n = 1; n <= kMaxListings; ++n) {
+      l.RecordNumber = static_cast<int16_t>(n);
+      l.BoardName = "Board number " + std::to_string(n);
+      ListingBytes b = EncodeListing(l);
+      out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
+  }
+  ~FullDatabase() {
+    std::filesystem::current_path(old_dir_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path old_dir_, dir_;
+};
+
+void BM_ScanWithReadListing(benchmark::State& state) {
+  FullDatabase db;
+  const std::string wanted = UpperCase("no such board");
+  ListingRecord scratch;
+  for (auto _ : state) {
+    CountListings();
+    int matches = 0;
+    for (int n = 1; n <= ListingCount; ++n) {
+      ReadListing(static_cast<int16_t>(n), scratch);
+      if (UpperCase(scratch.BoardName).find(wanted) != std::string::npos) ++matches;
+    }
+    benchmark::DoNotOptimize(matches);
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxListings);
+  state.counters["per_record"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kMaxListings,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ScanWithReadListing)->Unit(benchmark::kMillisecond);
+
+// The same bytes in one read through, for scale.
+void BM_ReadWholeFileOnce(benchmark::State& state) {
+  FullDatabase db;
+  for (auto _ : state) {
+    size_t bytes = 0;
+    ReadThrough(ListingFilePath(), [&bytes](std::string_view piece) {
+      bytes += piece.size();
+      return true;
+    });
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_ReadWholeFileOnce)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bk
+
+BENCHMARK_MAIN();

@@ -1,0 +1,70 @@
+// Color.Dat: the colour scheme's codec, its defaults and its one record.
+#include "door/data/color_scheme.h"
+
+#include "door/data/record_codec.h"
+#include "door/data/record_file.h"
+
+namespace bk {
+
+ColorScheme Colors;
+
+namespace {
+
+namespace C = color_layout;
+
+struct Int16Field {
+  size_t offset;
+  int16_t ColorScheme::*field;
+};
+
+constexpr Int16Field kInt16Fields[] = {
+    {C::kBoxLineColor, &ColorScheme::BoxLineColor},
+    {C::kDescriptionFieldColor, &ColorScheme::DescriptionFieldColor},
+    {C::kDescriptionColor, &ColorScheme::DescriptionColor},
+    {C::kUserInputColor, &ColorScheme::UserInputColor},
+    {C::kPromptLetterColor, &ColorScheme::PromptLetterColor},
+    {C::kAccentColor, &ColorScheme::AccentColor},
+    {C::kMenuDescriptionColor, &ColorScheme::MenuDescriptionColor},
+    {C::kSysopLevel, &ColorScheme::SysopLevel},
+};
+
+}  // namespace
+
+ColorBytes EncodeColorScheme(const ColorScheme& scheme) {
+  ColorBytes bytes{};
+  for (const Int16Field& f : kInt16Fields) PutInt16(&bytes[f.offset], scheme.*f.field);
+  bytes[C::kExtendedAnsi] = scheme.ExtendedAnsi;
+  return bytes;
+}
+
+ColorScheme DecodeColorScheme(const uint8_t* bytes) {
+  ColorScheme scheme;
+  for (const Int16Field& f : kInt16Fields) scheme.*f.field = GetInt16(bytes + f.offset);
+  scheme.ExtendedAnsi = bytes[C::kExtendedAnsi];
+  return scheme;
+}
+
+void LoadColorScheme() {
+  if (DataFilePresent(kColorFileName)) {
+    ReadColorScheme(1);
+    return;
+  }
+  ResetColorScheme();
+  CreateEmptyDataFile(kColorFileName);
+  SaveColorScheme();
+}
+
+void SaveColorScheme() {
+  ColorBytes bytes = EncodeColorScheme(Colors);
+  WriteRecord(kColorFileName, 1, bytes.data(), bytes.size());
+}
+
+void ReadColorScheme(int record) {
+  ColorBytes bytes;
+  ReadRecord(kColorFileName, record, bytes.data(), bytes.size());
+  Colors = DecodeColorScheme(bytes.data());
+}
+
+void ResetColorScheme() { Colors = ColorScheme{}; }
+
+}  // namespace bk

@@ -1,0 +1,66 @@
+// Record transfers on the data files that end the program on any failure.
+#include "door/data/record_file.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/runtime/ending.h"
+
+namespace bk {
+namespace {
+
+constexpr int64_t kMostRecords = 32767;
+
+int64_t RecordOffset(int64_t k, size_t n) { return (k - 1) * static_cast<int64_t>(n); }
+
+}  // namespace
+
+void EndOnFileError(std::string_view name, const FileStatus& status) {
+  if (status.ok()) return;
+  std::fprintf(stderr, "%.*s: %s error (%d)\n", static_cast<int>(name.size()), name.data(),
+               status.operation, status.dos_error);
+  std::fflush(stderr);
+  EndProgram(status.dos_error);
+}
+
+bool DataFilePresent(std::string_view name) {
+  FileStatus status = ProbeFile(DataFilePath(name));
+  if (status.dos_error == kDosFileNotFound) return false;
+  EndOnFileError(name, status);
+  return true;
+}
+
+int16_t CountRecords(std::string_view name, size_t record_size) {
+  std::string path = DataFilePath(name);
+  if (!ProbeFile(path).ok()) return 0;
+  int64_t size = 0;
+  EndOnFileError(name, Size(path, &size));
+  int64_t count = size / static_cast<int64_t>(record_size);
+  return static_cast<int16_t>(count > kMostRecords ? kMostRecords : count);
+}
+
+void ReadRecord(std::string_view name, int64_t k, uint8_t* buf, size_t n) {
+  EndOnFileError(name, ReadAt(DataFilePath(name), RecordOffset(k, n), buf, n));
+}
+
+void WriteRecord(std::string_view name, int64_t k, const uint8_t* buf, size_t n) {
+  EndOnFileError(name, WriteAt(DataFilePath(name), RecordOffset(k, n), buf, n));
+}
+
+void CreateEmptyDataFile(std::string_view name) {
+  EndOnFileError(name, CreateEmpty(DataFilePath(name)));
+}
+
+int64_t DataFileSize(std::string_view name) {
+  int64_t size = 0;
+  EndOnFileError(name, Size(DataFilePath(name), &size));
+  return size;
+}
+
+void EraseDataFile(std::string_view name) { EndOnFileError(name, EraseFile(DataFilePath(name))); }
+
+void RenameDataFile(std::string_view from, std::string_view to) {
+  EndOnFileError(from, RenameOver(DataFilePath(from), DataFilePath(to)));
+}
+
+}  // namespace bk

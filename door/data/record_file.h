@@ -1,0 +1,32 @@
+// Whole-record transfers on the data files, each opening and closing its file. A failure writes a
+// one-line report to stderr ("BrdKeep.Dat: read error (100)") and ends the program with the DOS
+// error number; the probes are the only calls that report instead of ending.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace bk {
+
+// Ends the program when status is a failure; `name` is the file as the program spells it.
+void EndOnFileError(std::string_view name, const FileStatus& status);
+
+// True when the data file exists and opens; false when it is missing. A file that exists but
+// cannot be opened ends the program, so that nothing is ever created over it.
+bool DataFilePresent(std::string_view name);
+// Whole-record count of the data file (size / record_size), 0 when it is missing; never above
+// 32767, the most a signed 16-bit record number reaches.
+int16_t CountRecords(std::string_view name, size_t record_size);
+// Record k (from 1) at byte (k - 1) * n.
+void ReadRecord(std::string_view name, int64_t k, uint8_t* buf, size_t n);
+void WriteRecord(std::string_view name, int64_t k, const uint8_t* buf, size_t n);
+void CreateEmptyDataFile(std::string_view name);
+int64_t DataFileSize(std::string_view name);
+void EraseDataFile(std::string_view name);
+// Gives `from` the name `to` in one step, replacing the file that has it.
+void RenameDataFile(std::string_view from, std::string_view to);
+
+}  // namespace bk

@@ -1,0 +1,328 @@
+// Adding a listing: the free slot, the telephone number and its duplicate test, the details in
+// their fixed order, then the entry form. Several nodes may add at once: the slot is chosen for
+// good, under the file lock, only when something is first written to it.
+#include "door/listings/add_listing.h"
+
+#include <exception>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/listings/edit_delete.h"
+#include "door/listings/entry_form.h"
+#include "door/listings/listing_card.h"
+#include "door/runtime/call_state.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "door/runtime/text.h"
+
+namespace bk {
+namespace {
+
+constexpr int16_t kMostRecords = std::numeric_limits<int16_t>::max();
+
+// The records read by the add's whole-list scans; CurrentListing holds the new listing.
+ListingRecord ScanBuffer;
+
+// One add, from the free-slot search to the form's answer.
+struct AddState {
+  int16_t target = 0;  // the slot the listing is meant for
+  bool reused = false;
+  std::string phone;  // the composed number the duplicate test looks for
+  bool duplicate_found = false;
+  int16_t duplicate = 0;
+  // A record of this add is in the file at CurrentListing.RecordNumber: the claim written ahead
+  // of an ad upload, or what the upload wrote over it.
+  bool claimed = false;
+  bool upload_wrote = false;
+  std::string claimed_phone;  // the PhoneText of the claimed record as last written
+};
+AddState Add;
+
+constexpr std::string_view kDuplicateLines[] = {
+    "Duplicate phone number found!",
+    "To cut down on the duplicate BBS entries, listing for duplicate",
+    "phone numbers aren't allowed.  If you wish, you may display the",
+    "BBS, and if it's a listing entered by YOU, you may edit or delete",
+    "it.  You may do this from the main menu.  If you are NOT the person",
+    "who entered the information, please notify your Sysop!  He/She will",
+    "be able to edit it or delete it for you.  Make sure you EXPLAIN it to",
+    "him/her.   Thank you!",
+};
+
+// The lowest deleted record, or 0; ListingCount must be fresh.
+int16_t FirstDeletedRecord() {
+  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
+    ReadListing(n, ScanBuffer);
+    if (ScanBuffer.Status == kStatusDeleted) return n;
+  }
+  return 0;
+}
+
+// The claimed record still holds this add's listing (nobody deleted and reused it meanwhile).
+// Runs under the file lock with ListingCount fresh.
+bool ClaimStillOurs() {
+  const int16_t slot = CurrentListing.RecordNumber;
+  if (slot < 1 || slot > ListingCount) return false;
+  ReadListing(slot, ScanBuffer);
+  return ScanBuffer.Status == kStatusEntered && ScanBuffer.InfoBy == CurrentListing.InfoBy &&
+         ScanBuffer.PhoneText == Add.claimed_phone;
+}
+
+// Ahead of an ad upload, which writes CurrentListing at its RecordNumber without the lock: the
+// slot is taken now with the listing as entered so far, so no other node can take it meanwhile.
+bool ClaimSlot() {
+  if (Add.claimed) return true;
+  ListingFileLock lock;
+  const int16_t slot = ChooseFreeSlot(Add.target);
+  if (slot == 0) return false;
+  Add.target = slot;
+  CurrentListing.RecordNumber = slot;
+  WriteListing(CurrentListing);
+  CountListings();
+  Add.claimed = true;
+  Add.upload_wrote = false;
+  Add.claimed_phone = CurrentListing.PhoneText;
+  return true;
+}
+
+// Gives the claimed slot back as a deleted, blanked record.
+void ReleaseClaim() {
+  if (!Add.claimed) return;
+  Add.claimed = false;
+  Add.upload_wrote = false;
+  ListingFileLock lock;
+  CountListings();
+  if (!ClaimStillOurs()) return;
+  ListingRecord blank = CurrentListing;
+  BlankListing(blank);
+  WriteListing(blank);
+}
+
+// An upload that accepted a name wrote the listing; one that did not leaves only the claim,
+// which is given back.
+void AfterUpload() {
+  if (!Add.claimed) return;
+  if (!CurrentListing.AdFile.empty()) {
+    Add.upload_wrote = true;
+    Add.claimed_phone = CurrentListing.PhoneText;
+  } else if (!Add.upload_wrote) {
+    ReleaseClaim();
+  }
+}
+
+void SaveNewListing() {
+  ListingFileLock lock;
+  CountListings();
+  if (Add.claimed && !ClaimStillOurs()) Add.claimed = false;
+  if (!Add.claimed) {
+    const int16_t slot = ChooseFreeSlot(Add.target);
+    if (slot == 0) return;
+    CurrentListing.RecordNumber = slot;
+  }
+  WriteListing(CurrentListing);
+  Add.claimed = false;
+  Add.upload_wrote = false;
+}
+
+// An add that ends while only its claim is in the file (carrier lost or time up during the ad
+// upload) takes the claim back. The program is already ending: a failure here changes nothing.
+struct ClaimGuard {
+  ClaimGuard() = default;
+  ClaimGuard(const ClaimGuard&) = delete;
+  ClaimGuard& operator=(const ClaimGuard&) = delete;
+  ~ClaimGuard() {
+    if (std::uncaught_exceptions() == 0 || !Add.claimed || Add.upload_wrote) return;
+    try {
+      ReleaseClaim();
+    } catch (const ProgramEnd&) {
+    }
+  }
+};
+
+FormStore AddStore() {
+  FormStore store;
+  store.before_upload = ClaimSlot;
+  store.after_upload = AfterUpload;
+  store.save = SaveNewListing;
+  store.discard = ReleaseClaim;
+  return store;
+}
+
+int32_t AskBaudEachTime(std::string_view label) {
+  while (true) {
+    WriteLabel({{Ink::kField, label}});
+    UseUserInputColor();
+    int32_t baud = ReadBaud();
+    if (BaudInRange(baud)) return baud;
+  }
+}
+
+}  // namespace
+
+int16_t ChooseFreeSlot(int16_t target) {
+  CountListings();
+  if (target >= 1 && target <= ListingCount) {
+    ReadListing(target, ScanBuffer);
+    if (ScanBuffer.Status == kStatusDeleted) return target;
+  } else if (target >= 1 && target == ListingCount + 1) {
+    return target;
+  }
+  const int16_t deleted = FirstDeletedRecord();
+  if (deleted != 0) return deleted;
+  return ListingCount < kMostRecords ? static_cast<int16_t>(ListingCount + 1) : 0;
+}
+
+void AddListing() {
+  Add = AddState{};
+  CountListings();
+  Add.target = FirstDeletedRecord();
+  Add.reused = Add.target != 0;
+  if (!Add.reused) {
+    CountListings();
+    // A full file has no slot for another listing.
+    if (ListingCount >= kMostRecords) return;
+    Add.target = static_cast<int16_t>(ListingCount + 1);
+  }
+  EnterPhoneNumber(Add.target);
+}
+
+void EnterPhoneNumber(int16_t target) {
+  ClearScreen();
+  PauseAfterCard = true;
+  Add.duplicate_found = false;
+  // A new listing starts empty, also in a reused slot: every field is asked below, and nothing
+  // of an earlier listing may carry over into it.
+  CurrentListing = ListingRecord{};
+  ListingRecord& l = CurrentListing;
+  AskText("        Area Code ", l.AreaCode, 3);
+  AskText("         Exchange ", l.Exchange, 3);
+  AskText(" Last Four Digits ", l.LastFour, 4);
+  l.PhoneText = ComposePhoneText(l);
+  FindDuplicateNumber();
+  l.RecordNumber = target;
+  if (Add.duplicate_found) {
+    DuplicateNotice();
+    return;
+  }
+  EnterListingDetails();
+}
+
+void FindDuplicateNumber() {
+  CountListings();
+  Add.phone = CurrentListing.PhoneText;
+  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
+    ReadListing(n, ScanBuffer);
+    if (ScanBuffer.PhoneText == Add.phone) {
+      Add.duplicate = n;
+      Add.duplicate_found = true;
+      break;
+    }
+  }
+  CountListings();
+}
+
+void DuplicateNotice() {
+  ClearScreen();
+  for (std::string_view line : kDuplicateLines) DoorWriteLn(CenterText(line));
+  DoorNewLine();
+  SetCyan();
+  DoorWrite("                         Display BBS ");
+  SetWhite();
+  DoorWrite("[");
+  SetCyan();
+  DoorWrite("Y");
+  SetWhite();
+  DoorWrite("/");
+  SetCyan();
+  DoorWrite("N");
+  SetWhite();
+  DoorWrite("] :  ");
+  UseUserInputColor();
+  if (GetChoice("YN") == 'N') {
+    EchoChoice("No");
+    return;
+  }
+  DoorWriteLn("Yes");
+  ReadListing(Add.duplicate, CurrentListing);
+  Delay(250);
+  PauseAfterCard = true;
+  ShowListingCard();
+}
+
+void EnterListingDetails() {
+  ListingRecord& l = CurrentListing;
+  AskText("       Board Name ", l.BoardName, 60);
+  if (l.BoardName.empty()) return;
+  AskText("       Sysop name ", l.SysopName, 60);
+  l.Nodes = AskNodes("  Number of Nodes ");
+  AskText("             City ", l.City, 60);
+  AskText("            State ", l.State, 60);
+  AskText("            Hours ", l.Hours, 60);
+  l.MinBaud = AskBaudEachTime("         Min Baud ");
+  l.MaxBaud = AskBaudEachTime("         Max Baud ");
+  l.BaudText = ComposeBaudText(l);
+  AskText("   Online Storage ", l.OnlineStorage, 60);
+
+  WriteLabel({{Ink::kField, "       Network"},
+              {Ink::kInput, "("},
+              {Ink::kField, "s"},
+              {Ink::kInput, ") "}});
+  UseUserInputColor();
+  ReadLine(l.Networks, 60);
+
+  AskText("    Software NAME ", l.SoftwareName, 60);
+  AskText("          Version ", l.SoftwareVersion, 60);
+  l.SoftwareText = ComposeSoftwareText(l);
+
+  WriteLabel({{Ink::kField, " Cmptr"},
+              {Ink::kInput, "("},
+              {Ink::kField, "s"},
+              {Ink::kInput, ") "},
+              {Ink::kField, "Suppt"},
+              {Ink::kInput, "'"},
+              {Ink::kField, "d "}});
+  UseUserInputColor();
+  ReadLine(l.Support, 60);
+
+  AskPay("  Pay req", "       Fee Rate");
+
+  WriteLabel({{Ink::kField, "         Comments "}});
+  WritePieces({{Ink::kField, "5 lines max"},
+               {Ink::kWhite, ", "},
+               {Ink::kField, "60 characters each"},
+               {Ink::kWhite, "."}});
+  DoorNewLine();
+  for (std::string& line : l.Comment) {
+    DoorWrite(std::string(18, ' '));
+    SetWhite();
+    DoorWrite(": ");
+    UseUserInputColor();
+    ReadLine(line, 60);
+  }
+
+  // The listing carries its owner before anything of it can reach the file: the ad upload
+  // writes it as soon as the ad's name is accepted.
+  l.InfoBy = Call.UserName;
+  l.Status = kStatusEntered;
+
+  ClaimGuard guard;
+  const FormStore store = AddStore();
+  WritePieces({{Ink::kField, "  Upload Ad "}});
+  WriteYesNoTail();
+  if (GetChoice("YN") == 'Y') {
+    EchoChoice("Yes");
+    l.AdFile.clear();
+    RunAdUpload(store);
+  } else {
+    EchoChoice("No");
+    l.AdFile.clear();
+  }
+  EditListingForm(store);
+}
+
+}  // namespace bk

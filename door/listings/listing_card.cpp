@@ -1,0 +1,231 @@
+// The listing card, its Continue prompt, and the browse of the whole list.
+#include "door/listings/listing_card.h"
+
+#include <cassert>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/listings/ads.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "door/runtime/text.h"
+#include "door/screens/screens.h"
+
+namespace bk {
+
+bool PauseAfterCard = true;
+bool ContinueAfterCard = false;
+int16_t ScanPosition = 0;
+int16_t CardsShown = 0;
+
+namespace {
+
+// A label drawn in pieces: field-colour text and white punctuation taking turns.
+struct LabelPiece {
+  bool white;
+  std::string_view text;
+};
+
+void WriteLabel(std::initializer_list<LabelPiece> pieces) {
+  for (const LabelPiece& piece : pieces) {
+    if (piece.white) {
+      SetWhite();
+    } else {
+      UseDescriptionFieldColor();
+    }
+    DoorWrite(piece.text);
+  }
+  SetWhite();
+  DoorWrite(": ");
+}
+
+// A one-piece label followed by its value in the description colour.
+void WritePlainLine(std::string_view label, std::string_view value) {
+  WriteLabel({{false, label}});
+  UseDescriptionColor();
+  DoorWriteLn(value);
+}
+
+void WriteCommentLines(const ListingRecord& listing) {
+  UseDescriptionFieldColor();
+  DoorWrite("Comments       ");
+  SetWhite();
+  bool any = false;
+  for (const std::string& line : listing.Comment) any = any || !line.empty();
+  if (!any) {
+    DoorWrite(": ");
+    UseDescriptionColor();
+    DoorWriteLn("None!");
+    return;
+  }
+  DoorWriteLn(": ");
+  UseDescriptionColor();
+  for (const std::string& line : listing.Comment) {
+    if (!line.empty()) DoorWriteLn(CenterText(line));
+  }
+}
+
+// Counts a drawn card; held at the top so that a long run of hits never wraps to "none".
+void CountCard() {
+  if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
+}
+
+void WriteContinueLegend() {
+  struct LegendItem {
+    std::string_view key;
+    std::string_view word;
+  };
+  static constexpr LegendItem kLegend[] = {
+      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"?", "Menu "}};
+  for (const LegendItem& item : kLegend) {
+    SetLightCyan();
+    DoorWrite(item.key);
+    SetWhite();
+    DoorWrite(")");
+    SetCyan();
+    DoorWrite(item.word);
+  }
+  SetWhite();
+  DoorWrite(": ");
+  UseUserInputColor();
+}
+
+}  // namespace
+
+void WriteCardLines(bool info_by_in_input_color) {
+  const ListingRecord& l = CurrentListing;
+  WritePlainLine("BBS Name       ", l.BoardName);
+  WritePlainLine("Number         ", l.PhoneText);
+
+  WriteLabel({{false, "Nodes          "}});
+  UseDescriptionColor();
+  DoorWriteLnNumber(l.Nodes);
+
+  WriteLabel({{false, "City"}, {true, ", "}, {false, "State    "}});
+  UseDescriptionColor();
+  DoorWrite(l.City);
+  SetWhite();
+  DoorWrite(", ");
+  UseDescriptionColor();
+  DoorWriteLn(l.State);
+
+  WritePlainLine("Hours          ", l.Hours);
+  WritePlainLine("Baud Range     ", l.BaudText);
+  WritePlainLine("Online Storage ", l.OnlineStorage);
+
+  WriteLabel({{false, "Network"}, {true, "("}, {false, "s"}, {true, ")     "}});
+  UseDescriptionColor();
+  DoorWriteLn(l.Networks);
+
+  WritePlainLine("Sysop Name     ", l.SysopName);
+  WritePlainLine("BBS Software   ", l.SoftwareText);
+
+  WriteLabel({{false, "Pay Rate"}, {true, "("}, {false, "s"}, {true, ")    "}});
+  UseDescriptionColor();
+  DoorWriteLn(l.PayRequired == 1 ? std::string_view(l.PayRate) : "Free Access");
+
+  WritePlainLine("System Support ", l.Support);
+  WriteCommentLines(l);
+
+  WriteLabel({{false, "Attached File  "}});
+  UseUserInputColor();
+  DoorWriteLn(HasAd(l) ? std::string_view(l.AdFile) : "None!");
+
+  WriteLabel({{false, "Info By        "}});
+  if (info_by_in_input_color) {
+    UseUserInputColor();
+  } else {
+    UseDescriptionColor();
+  }
+  DoorWriteLn(l.InfoBy);
+}
+
+void ShowListingCard() {
+  if (CurrentListing.Status == kStatusDeleted) {
+    NoMatchesBox();
+    return;
+  }
+  ClearScreen();
+  CountCard();
+  WriteCardLines(true);
+  if (PauseAfterCard) {
+    RepeatChar(' ', 32);
+    PausePrompt();
+  }
+  if (ContinueAfterCard) ContinuePrompt();
+}
+
+void ContinuePrompt() {
+  DoorNewLine();
+  UseDescriptionFieldColor();
+  DoorWrite("Continue ");
+  SetWhite();
+  DoorWrite("[");
+  static constexpr std::string_view kKeys[] = {"Y", "N", "D", "?"};
+  for (size_t i = 0; i < std::size(kKeys); ++i) {
+    if (i > 0) {
+      SetWhite();
+      DoorWrite("/");
+    }
+    UseDescriptionFieldColor();
+    DoorWrite(kKeys[i]);
+  }
+  SetWhite();
+  DoorWrite("] : ");
+  UseUserInputColor();
+
+  for (;;) {
+    switch (GetChoice("YND?")) {
+      case '?':
+        EchoChoice("Menu");
+        WriteContinueLegend();
+        continue;
+      case 'Y':
+        EchoChoice("Yes");
+        return;
+      case 'N':
+        EchoChoice("No");
+        ScanPosition = ListingCount;
+        return;
+      case 'D':
+        EchoChoice("Download");
+        if (HasAd(CurrentListing)) {
+          DownloadAd();
+        } else {
+          DoorNewLine();
+          DoorWriteLn("No ad available to download!");
+          Delay(1000);
+        }
+        --ScanPosition;
+        return;
+    }
+  }
+}
+
+void BrowseListings() {
+  CountListings();
+  const int16_t count = ListingCount;
+  if (count <= 0) return;
+  for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
+    ClearScreen();
+    ReadListing(ScanPosition, CurrentListing);
+    if (CurrentListing.Status != kStatusDeleted) {
+      WriteCardLines(false);
+      ContinuePrompt();
+    }
+    if (ScanPosition >= count) break;
+  }
+}
+
+int16_t NextScanPosition(int16_t count) {
+  // The Continue prompt leaves ScanPosition one below the record just shown (D), on it (Y) or at
+  // the count (N); the loops stop at the count, so the next read always lies in 1..count.
+  assert(ScanPosition < count);
+  return ScanPosition < 1 ? 1 : static_cast<int16_t>(ScanPosition + 1);
+}
+
+}  // namespace bk

@@ -1,0 +1,232 @@
+// The door's main program: start-up in its fixed order, the title, the main menu loop, the exit
+// banner.
+#include "door/listings/main_menu.h"
+
+#include <string>
+#include <string_view>
+
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/data/protocol_table.h"
+#include "door/listings/add_listing.h"
+#include "door/listings/edit_delete.h"
+#include "door/listings/list_download.h"
+#include "door/listings/listing_card.h"
+#include "door/listings/search.h"
+#include "door/runtime/call_state.h"
+#include "door/runtime/door_startup.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/local_screen.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "door/runtime/text.h"
+#include "door/screens/screens.h"
+#include "door/setup/setup_menu.h"
+
+namespace bk {
+
+bool IsSysop = false;
+
+namespace {
+
+// Every caller has half an hour in the door, whatever the BBS granted.
+constexpr int16_t kDoorMinutes = 30;
+
+constexpr std::string_view kSysopKeys = "ABDELMQSX?Z";
+constexpr std::string_view kCallerKeys = "ABCDELMQSX?";
+
+// A main-menu key: its echo and its feature; no echo means the menu is drawn again at once.
+struct MenuKey {
+  char key;
+  const char* echo;
+  void (*action)();
+};
+
+void RunSetup() { SetupMenu(); }
+
+constexpr MenuKey kMenuKeys[] = {
+    {'A', "Add a BBS", AddListing},
+    {'B', "Display List", BrowseListings},
+    {'D', "Delete a BBS", DeleteListing},
+    {'E', "Edit a BBS", EditListing},
+    {'S', "Search for a BBS", SearchListings},
+    {'X', "Download List", DownloadList},
+    {'?', "Show Menu", nullptr},
+    {'Z', "Setup", RunSetup},
+};
+
+// An item of the plain menu box.
+struct MenuItem {
+  char key;
+  const char* text;
+  bool sysop_only;
+};
+
+constexpr MenuItem kPlainItems[] = {
+    {'A', "Add a BBS", false},        {'B', "Display BBS List", false},
+    {'D', "Delete a BBS", false},     {'E', "Edit a BBS", false},
+    {'S', "Search for a BBS", false}, {'X', "Download BBSList", false},
+    {'?', "This Menu", false},        {'Z', "Setup", true},
+    {'Q', "Quit to BBS", false},
+};
+
+constexpr int kBoxIndent = 21;
+constexpr int kBoxInner = 35;
+constexpr int kItemTextWidth = 22;
+
+std::string BoxEdge(char left, char right) {
+  return std::string(kBoxIndent, ' ') + left + std::string(kBoxInner, '\xCD') + right;
+}
+
+void DrawPlainItem(const MenuItem& item) {
+  UseBoxLineColor();
+  DoorWrite(std::string(kBoxIndent, ' ') + '\xBA' + std::string(6, ' '));
+  UseAccentColor();
+  DoorWrite("<");
+  UsePromptLetterColor();
+  DoorWrite(std::string(1, item.key));
+  UseAccentColor();
+  DoorWrite("> ");
+  SetWhite();
+  DoorWrite("-  ");
+  UseMenuDescriptionColor();
+  std::string text = item.text;
+  text.resize(kItemTextWidth, ' ');
+  DoorWrite(text);
+  UseBoxLineColor();
+  DoorWriteLn("\xBA");
+}
+
+void DrawPlainMenu() {
+  DoorNewLine();
+  DoorNewLine();
+  UseBoxLineColor();
+  DoorWriteLn(BoxEdge('\xC9', '\xBB'));
+  for (const MenuItem& item : kPlainItems) {
+    if (!item.sysop_only || IsSysop) DrawPlainItem(item);
+  }
+  DoorWriteLn(BoxEdge('\xC8', '\xBC'));
+  DoorNewLine();
+}
+
+void WriteMenuPrompt() {
+  if (ExtendedAnsiActive) {
+    SetWhiteOnGray();
+    return;
+  }
+  UsePromptLetterColor();
+  DoorWrite(std::string(30, ' ') + "Which ");
+  SetWhite();
+  DoorWrite(": ");
+  UseUserInputColor();
+}
+
+void ShowTitle() {
+  TitleScreen();
+  if (ExtendedAnsiActive) {
+    GotoXY(43, 13);
+    SetWhiteOnGray();
+    DoorWrite("v1.4");
+    for (int i = 0; i < 6; ++i) DoorNewLine();
+    GotoXY(34, 21);
+  } else {
+    DoorNewLine();
+    SetWhite();
+    DoorWriteLn(CenterText("v 1.4"));
+    RepeatChar(' ', 32);
+  }
+  PausePrompt();
+}
+
+void ShowExitBanner() {
+  DoorNewLine();
+  DoorNewLine();
+  if (Call.AnsiEnabled) GotoXY(1, 23);
+  SetCyan();
+  DoorWriteLn("BoardKeep v1.4");
+  SetCyan();
+  DoorWrite("Compiled ");
+  SetWhite();
+  DoorWrite(": ");
+  SetLightCyan();
+  DoorWriteLn("09/10/93");
+}
+
+// Runs one accepted key; false when it was Quit.
+bool ActOnKey(char key) {
+  if (key == 'Q') {
+    EchoChoice("Quit");
+    return false;
+  }
+  for (const MenuKey& entry : kMenuKeys) {
+    if (entry.key != key) continue;
+    EchoChoice(entry.echo);
+    if (entry.action != nullptr) entry.action();
+    break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void WriteLocalStatusLines() {
+  SetLightGray();
+  const struct {
+    const char* label;
+    int32_t value;
+  } lines[] = {
+      {"Comport                   : ", Call.ComPort},
+      {"Locked Port Rate          : ", Call.LockedRate},
+      {"Total Systems in DataBase : ", ListingCount},
+  };
+  for (const auto& line : lines) {
+    LocalWriteText(std::string(line.label) + IntToText(line.value) + "\r\n");
+  }
+}
+
+void DrawMainMenu() {
+  SetWhite();
+  ClearScreen();
+  DoorWrite(std::string(16, ' '));
+  SetMagenta();
+  DoorWrite("BoardKeep ");
+  SetLightMagenta();
+  DoorWrite("v1.4  ");
+  DoorNewLine();
+  if (ExtendedAnsiActive) {
+    MainMenuScreen(IsSysop);
+    GotoXY(36, 17);
+  } else {
+    DrawPlainMenu();
+  }
+}
+
+void MainMenuLoop() {
+  for (;;) {
+    ContinueAfterCard = false;
+    PauseAfterCard = true;
+    DrawMainMenu();
+    WriteMenuPrompt();
+    char key = GetChoice(IsSysop ? kSysopKeys : kCallerKeys);
+    if (!ActOnKey(key)) return;
+  }
+}
+
+void RunDoor() {
+  DoorStartup();
+  IsSysop = false;
+  CountListings();
+  EnsureListingDatabase();
+  LoadColorScheme();
+  LoadProtocolTable();
+  Call.TimeLimit = kDoorMinutes;
+  IsSysop = Call.SecurityLevel >= Colors.SysopLevel;
+  UpdateDisplayMode();
+  WriteLocalStatusLines();
+  ShowTitle();
+  MainMenuLoop();
+  ShowExitBanner();
+  EndProgram(0);
+}
+
+}  // namespace bk

@@ -1,0 +1,263 @@
+// The search menu and its nine criteria: each reads one entry, scans the whole list in record
+// order and shows every listing that meets it as a card with the Continue prompt.
+#include "door/listings/search.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/listings/listing_card.h"
+#include "door/runtime/input.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "door/runtime/text.h"
+#include "door/screens/screens.h"
+
+namespace bk {
+
+namespace {
+
+// How a criterion reads its entry and compares it with a listing.
+enum class Rule {
+  kAsTyped,     // text field contains the entry, bytes compared as they are
+  kUpperCased,  // text field contains the entry, both upper-cased
+  kAtLeast,     // Nodes at least the entry
+  kSpeedRange,  // the entry lies within MinBaud..MaxBaud
+};
+
+struct Criterion {
+  char key;
+  std::string_view echo;
+  Rule rule;
+  std::string ListingRecord::*field;  // the text field of kAsTyped and kUpperCased
+  int max_length;                     // ReadLine limit (unused by kSpeedRange)
+  int plain_indent;
+  std::string_view plain_prompt;
+  std::string_view quit_text;
+  std::string_view art_prompt;  // followed on screen by three CP437 175 and a space
+  int art_column;               // on row 5 of the prompt box
+};
+
+constexpr std::string_view kArtPromptTail = "\xAF\xAF\xAF ";
+
+const Criterion kCriteria[] = {
+    {'A', "AreaCode", Rule::kAsTyped, &ListingRecord::AreaCode, 3, 18,
+     "Enter areacode to search for ", "0 to quit", "Enter areacode to search for ", 22},
+    {'B', "Exchange", Rule::kAsTyped, &ListingRecord::Exchange, 3, 18,
+     "Enter exchange to search for ", "0 to quit", "Enter exchange to search for ", 22},
+    {'C', "Board Name", Rule::kUpperCased, &ListingRecord::BoardName, 11, 12,
+     "Enter string for board name search", "ENTER to quit", "Enter string for board name search ",
+     15},
+    {'D', "Sysop Name", Rule::kUpperCased, &ListingRecord::SysopName, 11, 16,
+     "Enter string for sysop search ", "ENTER to quit", "Enter string for sysop search ", 15},
+    {'E', "City", Rule::kUpperCased, &ListingRecord::City, 11, 18, "Enter string for city search ",
+     "ENTER to quit", "Enter string for city search ", 15},
+    {'F', "State", Rule::kUpperCased, &ListingRecord::State, 11, 18,
+     "Enter string for state search ", "ENTER to quit", "Enter string for state search ", 15},
+    {'G', "Nodes", Rule::kAtLeast, nullptr, 3, 12, "Enter LEAST number of nodes to search for ",
+     "0 to quit", "Enter LEAST number of nodes to search for ", 15},
+    {'H', "Baud", Rule::kSpeedRange, nullptr, 0, 15, "Enter LOWEST baudrate to search for ",
+     "0 to quit", "Enter LOWEST baudrate to search for ", 18},
+    {'I', "Software", Rule::kUpperCased, &ListingRecord::SoftwareName, 11, 14,
+     "Enter string for software search", "ENTER to quit", "Enter string for software search ", 15},
+};
+
+constexpr int32_t kMaxNodesEntry = 32000;
+constexpr int32_t kMaxSpeedEntry = 115999;
+
+struct MenuRow {
+  char key;
+  std::string_view text;
+};
+
+constexpr MenuRow kMenuRows[] = {
+    {'A', "AreaCode"},
+    {'B', "Exchange"},
+    {'C', "Board Name"},
+    {'D', "SysOp Name"},
+    {'E', "City"},
+    {'F', "State"},
+    {'G', "Nodes"},
+    {'H', "Baud"},
+    {'I', "Software"},
+    {'?', "This Menu"},
+    {'Q', "Quit to Main Menu"},
+};
+
+constexpr int kMenuIndent = 18;
+constexpr int kMenuInnerWidth = 40;
+constexpr size_t kMenuTextWidth = 24;
+
+// What the caller typed: the text for the text rules, the number for kAtLeast and kSpeedRange.
+struct Entry {
+  std::string text;
+  int32_t number = 0;
+};
+
+void WriteFrameLine(char left, char right) {
+  DoorWrite(std::string(kMenuIndent, ' '));
+  DoorWrite(std::string(1, left));
+  DoorWrite(std::string(kMenuInnerWidth, '\xCD'));
+  DoorWriteLn(std::string(1, right));
+}
+
+void WritePlainMenu() {
+  UseBoxLineColor();
+  WriteFrameLine('\xC9', '\xBB');
+  for (const MenuRow& row : kMenuRows) {
+    UseBoxLineColor();
+    DoorWrite(std::string(kMenuIndent, ' '));
+    DoorWrite("\xBA        ");
+    UseAccentColor();
+    DoorWrite(" <");
+    UsePromptLetterColor();
+    DoorWrite(std::string(1, row.key));
+    UseAccentColor();
+    DoorWrite("> ");
+    SetWhite();
+    DoorWrite("-  ");
+    UseMenuDescriptionColor();
+    std::string text(row.text);
+    text.resize(kMenuTextWidth, ' ');
+    DoorWrite(text);
+    UseBoxLineColor();
+    DoorWriteLn("\xBA");
+  }
+  WriteFrameLine('\xC8', '\xBC');
+  DoorNewLine();
+}
+
+void WritePrompt(const Criterion& c) {
+  if (ExtendedAnsiActive) {
+    SearchPromptBox();
+    SetColor(1, 7);
+    GotoXY(c.art_column, 5);
+    DoorWrite(std::string(c.art_prompt) + std::string(kArtPromptTail));
+    SetWhiteOnGray();
+    return;
+  }
+  UseDescriptionFieldColor();
+  DoorWrite(std::string(c.plain_indent, ' ') + std::string(c.plain_prompt));
+  SetWhite();
+  DoorWrite("(");
+  UseDescriptionFieldColor();
+  DoorWrite(c.quit_text);
+  SetWhite();
+  DoorWrite(") : ");
+  UseUserInputColor();
+}
+
+// Asks until the entry is acceptable; false when it is the quit entry. An area code or exchange
+// of exactly "0" quits as well, since the prompt offers it.
+bool ReadEntry(const Criterion& c, Entry& entry) {
+  switch (c.rule) {
+    case Rule::kAsTyped:
+    case Rule::kUpperCased:
+      WritePrompt(c);
+      ReadLine(entry.text, c.max_length);
+      if (c.rule == Rule::kUpperCased) entry.text = UpperCase(entry.text);
+      return !entry.text.empty() && !(c.rule == Rule::kAsTyped && entry.text == "0");
+    case Rule::kAtLeast:
+      do {
+        WritePrompt(c);
+        ReadLine(entry.text, c.max_length);
+        entry.number = TextToInt(entry.text);
+      } while (entry.number < 0 || entry.number > kMaxNodesEntry);
+      return entry.number != 0;
+    case Rule::kSpeedRange:
+      do {
+        WritePrompt(c);
+        entry.number = ReadNumber();
+      } while (entry.number < 0 || entry.number > kMaxSpeedEntry);
+      return entry.number != 0;
+  }
+  return false;
+}
+
+bool Meets(const Criterion& c, const Entry& entry, const ListingRecord& listing) {
+  switch (c.rule) {
+    case Rule::kAsTyped:
+      return (listing.*c.field).find(entry.text) != std::string::npos;
+    case Rule::kUpperCased:
+      return UpperCase(listing.*c.field).find(entry.text) != std::string::npos;
+    case Rule::kAtLeast:
+      return listing.Nodes >= entry.number;
+    case Rule::kSpeedRange:
+      return listing.MinBaud <= entry.number && listing.MaxBaud >= entry.number;
+  }
+  return false;
+}
+
+// One criterion: entry, whole-list scan, and the closing notice when nothing was shown.
+void RunSearch(const Criterion& c) {
+  DoorNewLine();
+  DoorNewLine();
+  CardsShown = 0;
+  Entry entry;
+  if (!ReadEntry(c, entry)) return;
+
+  CountListings();
+  const int16_t count = ListingCount;
+  if (count >= 1) {
+    for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
+      ReadListing(ScanPosition, CurrentListing);
+      if (Meets(c, entry, CurrentListing)) {
+        ShowListingCard();
+        // A hit counts even when the record is deleted; the speed search counts only cards.
+        if (c.rule != Rule::kSpeedRange && CardsShown < std::numeric_limits<int16_t>::max()) {
+          ++CardsShown;
+        }
+      }
+      if (ScanPosition >= count) break;
+    }
+  }
+  if (CardsShown < 1) NoMatchesBox();
+}
+
+void ShowSearchMenu() {
+  ClearScreen();
+  if (ExtendedAnsiActive) {
+    SearchMenuScreen();
+    GotoXY(38, 18);
+    SetWhiteOnGray();
+    return;
+  }
+  DoorNewLine();
+  DoorNewLine();
+  WritePlainMenu();
+  UsePromptLetterColor();
+  DoorWrite("                        Search For ");
+  SetWhite();
+  DoorWrite(": ");
+  UseUserInputColor();
+}
+
+}  // namespace
+
+void SearchListings() {
+  for (;;) {
+    ShowSearchMenu();
+    const char key = GetChoice("ABCDEGFHI?Q");
+    if (key == 'Q') {
+      EchoChoice("Quit");
+      return;
+    }
+    if (key == '?') {
+      EchoChoice("Show Menu");
+      continue;
+    }
+    for (const Criterion& c : kCriteria) {
+      if (c.key != key) continue;
+      EchoChoice(c.echo);
+      ClearScreen();
+      PauseAfterCard = false;
+      ContinueAfterCard = true;
+      RunSearch(c);
+    }
+  }
+}
+
+}  // namespace bk

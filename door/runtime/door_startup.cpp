@@ -1,0 +1,174 @@
+// The door's start-up (command line, configuration file, local logon or drop file, the line, the
+// logon time, the local screen) and its shutdown, which runs on every ending.
+#include "door/runtime/door_startup.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "door/runtime/call_state.h"
+#include "door/runtime/drop_files.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/input.h"
+#include "door/runtime/local_screen.h"
+#include "door/runtime/output.h"
+#include "door/runtime/serial_port.h"
+#include "door/runtime/text.h"
+#include "platform/files.h"
+
+namespace bk {
+namespace {
+
+std::vector<std::string> command_line;
+
+constexpr char kSquare = '\xFE';  // CP437 254, the small square that opens every message
+constexpr uint8_t kEnter = 13;
+constexpr uint8_t kBackspace = 8;
+constexpr int kClosingPauseMs = 2000;
+constexpr int kLogonPollMs = 100;
+
+// The closing notice, in its pieces; the full form names the BBS, the short one serves when the
+// configuration could not be read.
+constexpr const char* kNoticeLead = "Returning you to ";
+constexpr const char* kNoticeBbs = "your BBS";
+constexpr const char* kNoticeSoftware = " software";
+constexpr const char* kNoticeEnd = "...";
+constexpr const char* kNoticeShort = "the BBS...";
+constexpr const char* kNoticeThanks = "Thank you for using BoardKeep!";
+
+[[noreturn]] void FailConfig(const std::string& text) {
+  LocalErrorMessage(text);
+  Call.ConfigRead = false;
+  EndProgram(0);
+}
+
+// The sysop's name for a local logon, typed on the local keyboard and echoed there only.
+std::string ReadLocalName() {
+  std::string name;
+  for (;;) {
+    while (!LocalKeyWaiting()) IdleWait(kLogonPollMs);
+    uint8_t c = ReadLocalKey();
+    if (c == kEnter) break;
+    if (c == kBackspace) {
+      if (!name.empty()) {
+        name.pop_back();
+        LocalWriteText("\b \b");
+      }
+    } else if (c >= ' ' && c != 127 && name.size() < kMaxText) {
+      name.push_back(static_cast<char>(c));
+      LocalWriteText(std::string_view(&name.back(), 1));
+    }
+  }
+  LocalWriteText("\r\n");
+  return name;
+}
+
+void LocalLogon() {
+  LocalWriteText(std::string(1, kSquare) + " Local Logon\r\n");
+  do {
+    LocalWriteText(std::string(1, kSquare) + " Please enter your name: ");
+    Call.UserName = ReadLocalName();
+  } while (Call.UserName.empty());
+}
+
+}  // namespace
+
+void SetCommandLine(std::vector<std::string> params) { command_line = std::move(params); }
+
+void LocalErrorMessage(const std::string& text) {
+  LocalWriteText(std::string("\a\a") + kSquare + text + "\r\n");
+}
+
+void ReadDoorConfig() {
+  if (command_line.empty()) FailConfig(" ERROR: Config file name not specified on command line!");
+  const std::string& name = command_line[0];
+  Call.ConfigRead = true;
+
+  std::FILE* file = std::fopen(ResolvePath(name).c_str(), "rb");
+  if (file == nullptr) FailConfig(" ERROR: Unable to open file '" + name + "'!");
+  TextItemReader in(file);
+  std::string bbs_type = in.ReadText();
+  Call.DropPath = in.ReadText();
+  in.ReadText();  // the board's name
+  in.ReadText();  // its sysop's name
+  std::optional<int32_t> rate = in.ReadNumber();
+  bool ok = rate.has_value() && !in.Failed();
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) FailConfig(" Error in configuration file '" + name + "'!");
+  Call.LockedRate = *rate;
+
+  if (command_line.size() >= 2 && UpperCase(command_line[1]) == "/L") {
+    LocalLogon();
+    return;
+  }
+
+  if (Call.DropPath.empty() || Call.DropPath.back() != '\\') Call.DropPath.push_back('\\');
+  DropFileReader reader = FindDropFileReader(UpperCase(bbs_type));
+  if (reader == nullptr) {
+    FailConfig(" Error in configuration--invalid BBS type '" + UpperCase(bbs_type) + "'!");
+  }
+  reader();
+  if (Call.LockedRate != 0) {
+    LocalWriteText(std::string(1, kSquare) +
+                   " Serial port locked at: " + IntToText(Call.LockedRate) + "\r\n");
+  }
+}
+
+void DoorStartup() {
+  Call.ConfigRead = false;
+  RegisterShutdown(DoorShutdown);
+  ReadDoorConfig();
+
+  if (command_line.size() >= 2) {
+    int32_t irq = ParseWholeNumber(command_line[1]).value_or(0);
+    if (irq < 0 || irq > 15) {
+      LocalErrorMessage(" ERROR: Invalid Nonstandard IRQ!");
+      EndProgram(0);
+    }
+    Call.IrqOverride = static_cast<int16_t>(irq);
+  }
+
+  OpenPort(Call.ComPort);
+  if (PortOpen()) {
+    ConfigurePort(Call.LockedRate != 0 ? Call.LockedRate : Call.BaudRate, 8, 0, 1);
+  } else {
+    Call.BaudRate = 0;
+  }
+
+  Call.LogonTime = TimeOfDay();
+
+  SetLocalAttribute(7);
+  SetActiveRows(1, kScreenRows);
+  ClearActiveRows();
+  SetActiveRows(1, 23);
+  DrawStatusLine(true);
+}
+
+void DoorShutdown() {
+  if (!RemoteMode() || CarrierPresent()) {
+    SetColor(10, 0);
+    DoorWrite(kNoticeLead);
+    if (Call.ConfigRead) {
+      SetColor(9, 0);
+      DoorWrite(kNoticeBbs);
+      SetColor(12, 8);
+      DoorWrite(kNoticeSoftware);
+      SetColor(10, 0);
+      DoorWriteLn(kNoticeEnd);
+    } else {
+      DoorWriteLn(kNoticeShort);
+    }
+    SetColor(14, 0);
+    DoorWriteLn(kNoticeThanks);
+    SetColor(7, 0);
+    Delay(kClosingPauseMs);
+  }
+  SetLightGray();
+  ClosePort();
+  SetLocalAttribute(7);
+  SetActiveRows(24, kScreenRows);
+  ClearActiveRows();
+  if (Env.console != nullptr) Env.console->Present(LocalScreen);
+}
+
+}  // namespace bk

@@ -1,0 +1,440 @@
+// The seven drop-file readers: six line-by-line text formats walked through line tables, and
+// PCBoard's pair of binary files.
+#include "door/runtime/drop_files.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <span>
+#include <vector>
+
+#include "door/runtime/call_state.h"
+#include "door/runtime/door_startup.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/text.h"
+#include "platform/files.h"
+
+namespace bk {
+
+// ---- Text items ----
+
+constexpr int kCtrlZ = 26;
+constexpr size_t kMaxNumberItem = 32;
+
+int TextItemReader::Get() {
+  if (at_end_) return EOF;
+  int c = std::getc(file_);
+  if (c == EOF || c == kCtrlZ) {
+    at_end_ = true;
+    return EOF;
+  }
+  return c;
+}
+
+int TextItemReader::Peek() {
+  int c = Get();
+  if (c != EOF) std::ungetc(c, file_);
+  return c;
+}
+
+void TextItemReader::SkipLine() {
+  for (int c = Get(); c != EOF; c = Get()) {
+    if (c == '\n') return;
+    if (c == '\r') {
+      if (Peek() == '\n') Get();
+      return;
+    }
+  }
+}
+
+std::string TextItemReader::ReadText() {
+  std::string text;
+  for (int c = Peek(); c != EOF && c != '\r' && c != '\n'; c = Peek()) {
+    Get();
+    if (text.size() < kMaxText) text.push_back(static_cast<char>(c));
+  }
+  SkipLine();
+  return text;
+}
+
+std::optional<int32_t> TextItemReader::ReadNumber() {
+  int c = Get();
+  while (c != EOF && c <= ' ') c = Get();
+  if (c == EOF) return 0;
+  std::string item;
+  for (; c != EOF && c > ' ' && item.size() < kMaxNumberItem; c = Get()) {
+    item.push_back(static_cast<char>(c));
+  }
+  // The byte that ended the item may be the line end itself.
+  if (c != EOF) std::ungetc(c, file_);
+  SkipLine();
+  std::optional<int32_t> value = ParseWholeNumber(item);
+  if (!value) bad_number_ = true;
+  return value;
+}
+
+bool TextItemReader::Failed() const { return bad_number_ || std::ferror(file_) != 0; }
+
+// ---- Finding the files ----
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::toupper(static_cast<unsigned char>(x)) ==
+                  std::toupper(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::string FindDropFile(std::string_view dos_dir, std::string_view name) {
+  std::string dir = ResolvePath(dos_dir);
+  if (dir.empty()) dir = ".";
+  if (dir.back() != '/') dir.push_back('/');
+  std::string exact = dir + std::string(name);
+  if (FileExists(exact)) return exact;
+  std::vector<std::string> matches;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (struct dirent* entry = readdir(d)) {
+      if (SameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+    }
+    closedir(d);
+  }
+  if (matches.empty()) return exact;
+  return dir + *std::min_element(matches.begin(), matches.end());
+}
+
+// ---- The formats ----
+
+namespace {
+
+enum class Item {
+  kText,         // text into the field
+  kNumber,       // number into the field
+  kPort,         // the fourth character of a text as a digit
+  kFlag,         // text compared whole with `word`
+  kCheckNumber,  // must hold a number; not stored
+  kBaudIfPort,   // number into BaudRate when a port was named, else BaudRate 0
+  kSpeedCode,    // text converted as a speed code
+  kSeconds,      // number of seconds, stored as minutes
+  kFirstName,    // text kept for the next item
+  kLastName,     // text: UserName is the first name, a space, this
+};
+
+enum class Field {
+  kNone,
+  kUserName,
+  kAnsiEnabled,
+  kSecurityLevel,
+  kBaudRate,
+  kTimeLimit,
+  kComPort
+};
+
+struct LineItem {
+  int line;
+  Item item;
+  Field field = Field::kNone;
+  const char* word = "";
+};
+
+enum class ReadErrorForm { kCouldNotRead, kReadingNoBang, kReadingBang };
+
+struct TextFormat {
+  const char* tested_name;
+  const char* opened_name;
+  const char* message_name;
+  ReadErrorForm read_error;
+  std::span<const LineItem> items;
+};
+
+constexpr LineItem kDoorSysItems[] = {
+    {1, Item::kPort, Field::kComPort},
+    {2, Item::kBaudIfPort, Field::kBaudRate},
+    {4, Item::kCheckNumber},
+    {10, Item::kText, Field::kUserName},
+    {15, Item::kNumber, Field::kSecurityLevel},
+    {19, Item::kNumber, Field::kTimeLimit},
+    {20, Item::kFlag, Field::kAnsiEnabled, "GR"},
+};
+
+constexpr LineItem kDorinfoItems[] = {
+    {4, Item::kPort, Field::kComPort},
+    {5, Item::kNumber, Field::kBaudRate},
+    {7, Item::kFirstName},
+    {8, Item::kLastName, Field::kUserName},
+    {10, Item::kFlag, Field::kAnsiEnabled, "1"},
+    {11, Item::kNumber, Field::kSecurityLevel},
+    {12, Item::kNumber, Field::kTimeLimit},
+};
+
+constexpr LineItem kCallinfoItems[] = {
+    {1, Item::kText, Field::kUserName},
+    {2, Item::kSpeedCode, Field::kBaudRate},
+    {4, Item::kNumber, Field::kSecurityLevel},
+    {5, Item::kNumber, Field::kTimeLimit},
+    {6, Item::kFlag, Field::kAnsiEnabled, "COLOR"},
+    {29, Item::kPort, Field::kComPort},
+    {35, Item::kCheckNumber},
+};
+
+constexpr LineItem kSfdoorsItems[] = {
+    {2, Item::kText, Field::kUserName},
+    {5, Item::kNumber, Field::kBaudRate},
+    {6, Item::kNumber, Field::kComPort},
+    {7, Item::kNumber, Field::kTimeLimit},
+    {10, Item::kFlag, Field::kAnsiEnabled, "TRUE"},
+    {11, Item::kNumber, Field::kSecurityLevel},
+    {24, Item::kCheckNumber},
+};
+
+constexpr LineItem kChainItems[] = {
+    {3, Item::kText, Field::kUserName},          {11, Item::kNumber, Field::kSecurityLevel},
+    {14, Item::kFlag, Field::kAnsiEnabled, "1"}, {16, Item::kSeconds, Field::kTimeLimit},
+    {20, Item::kNumber, Field::kBaudRate},       {21, Item::kNumber, Field::kComPort},
+};
+
+constexpr LineItem kTribbsItems[] = {
+    {2, Item::kText, Field::kUserName},
+    {4, Item::kNumber, Field::kSecurityLevel},
+    {6, Item::kFlag, Field::kAnsiEnabled, "Y"},
+    {7, Item::kNumber, Field::kTimeLimit},
+    {11, Item::kCheckNumber},
+    {12, Item::kNumber, Field::kComPort},
+    {13, Item::kNumber, Field::kBaudRate},
+};
+
+constexpr TextFormat kDoorSys{"door.sys", "door.sys", "DOOR.SYS", ReadErrorForm::kCouldNotRead,
+                              kDoorSysItems};
+constexpr TextFormat kDorinfo{"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF",
+                              ReadErrorForm::kReadingNoBang, kDorinfoItems};
+constexpr TextFormat kCallinfo{"callinfo.bbs", "callinfo.bbs", "CALLINFO.BBS",
+                               ReadErrorForm::kReadingBang, kCallinfoItems};
+constexpr TextFormat kSfdoors{"sfdoors.dat", "sfdoors.dat", "SFDOORS.DAT",
+                              ReadErrorForm::kReadingBang, kSfdoorsItems};
+constexpr TextFormat kChain{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT", ReadErrorForm::kReadingBang,
+                            kChainItems};
+constexpr TextFormat kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS", ReadErrorForm::kReadingBang,
+                             kTribbsItems};
+
+// CALLINFO.BBS speed codes 0-5; any other code leaves local mode.
+constexpr int32_t kSpeedCodes[] = {2400, 300, 1200, 9600, 19200, 0};
+
+[[noreturn]] void Fail(const std::string& text) {
+  LocalErrorMessage(text);
+  EndProgram(0);
+}
+
+std::string ShownPath(std::string_view name) {
+  return UpperCase(Call.DropPath) + std::string(name);
+}
+
+[[noreturn]] void FailNotFound(std::string_view name) {
+  Fail(" ERROR: " + ShownPath(name) + " not found!");
+}
+
+[[noreturn]] void FailCannotOpen(std::string_view name) {
+  Fail(" ERROR opening file:  " + ShownPath(name) + "!");
+}
+
+[[noreturn]] void FailReadError(std::string_view name, ReadErrorForm form) {
+  switch (form) {
+    case ReadErrorForm::kCouldNotRead:
+      Fail(" ERROR: Could not read from file: " + ShownPath(name));
+    case ReadErrorForm::kReadingNoBang:
+      Fail(" ERROR reading from file: " + ShownPath(name));
+    case ReadErrorForm::kReadingBang:
+      break;
+  }
+  Fail(" ERROR reading from file: " + ShownPath(name) + "!");
+}
+
+void StoreNumber(Field field, int32_t value) {
+  switch (field) {
+    case Field::kSecurityLevel:
+      Call.SecurityLevel = static_cast<int16_t>(value);
+      break;
+    case Field::kBaudRate:
+      Call.BaudRate = value;
+      break;
+    case Field::kTimeLimit:
+      Call.TimeLimit = static_cast<int16_t>(value);
+      break;
+    case Field::kComPort:
+      Call.ComPort = static_cast<int16_t>(value);
+      break;
+    case Field::kNone:
+    case Field::kUserName:
+    case Field::kAnsiEnabled:
+      break;
+  }
+}
+
+int16_t PortFromText(std::string_view text) {
+  if (text.size() < 4 || text[3] < '0' || text[3] > '9') return 0;
+  return static_cast<int16_t>(text[3] - '0');
+}
+
+// Reads one item; false when it failed (the fields stay as they are).
+bool ReadItem(TextItemReader& in, const LineItem& item, std::string& first_name) {
+  switch (item.item) {
+    case Item::kText:
+      Call.UserName = in.ReadText();
+      break;
+    case Item::kFirstName:
+      first_name = in.ReadText();
+      break;
+    case Item::kLastName:
+      Call.UserName = Clip255(first_name + " " + in.ReadText());
+      break;
+    case Item::kPort:
+      StoreNumber(item.field, PortFromText(in.ReadText()));
+      break;
+    case Item::kFlag:
+      Call.AnsiEnabled = in.ReadText() == item.word;
+      break;
+    case Item::kSpeedCode: {
+      int32_t code = ParseWholeNumber(in.ReadText()).value_or(0);
+      Call.BaudRate =
+          code >= 0 && code < static_cast<int32_t>(std::size(kSpeedCodes)) ? kSpeedCodes[code] : 0;
+      break;
+    }
+    case Item::kBaudIfPort:
+      if (Call.ComPort == 0) {
+        in.SkipLine();
+        Call.BaudRate = 0;
+        break;
+      }
+      [[fallthrough]];
+    case Item::kNumber:
+    case Item::kCheckNumber:
+    case Item::kSeconds: {
+      std::optional<int32_t> value = in.ReadNumber();
+      if (!value) return false;
+      if (item.item == Item::kSeconds) {
+        Call.TimeLimit = static_cast<int16_t>(static_cast<int16_t>(*value) / 60);
+      } else {
+        StoreNumber(item.field, *value);
+      }
+      break;
+    }
+  }
+  return !in.Failed();
+}
+
+void ReadTextFormat(const TextFormat& format) {
+  if (!FileExists(FindDropFile(Call.DropPath, format.tested_name))) {
+    FailNotFound(format.message_name);
+  }
+  std::FILE* file = std::fopen(FindDropFile(Call.DropPath, format.opened_name).c_str(), "rb");
+  if (file == nullptr) FailCannotOpen(format.message_name);
+  TextItemReader in(file);
+  int line = 1;  // the line the next read starts on, counted in reads
+  std::string first_name;
+  bool ok = true;
+  for (const LineItem& item : format.items) {
+    for (; line < item.line; ++line) in.SkipLine();
+    ok = ReadItem(in, item, first_name);
+    ++line;
+    if (!ok) break;
+  }
+  if (std::fclose(file) != 0) ok = false;
+  if (!ok) FailReadError(format.message_name, format.read_error);
+}
+
+// ---- PCBoard ----
+
+constexpr size_t kPcboardRecordSize = 128;
+constexpr size_t kUsersRecordSize = 400;
+constexpr size_t kPcbGraphicsOffset = 11;
+constexpr size_t kPcbSpeedOffset = 18;
+constexpr size_t kPcbSpeedSize = 5;
+constexpr size_t kPcbUserRecordOffset = 23;
+constexpr size_t kPcbNameOffset = 84;
+constexpr size_t kPcbNameSize = 25;
+constexpr size_t kPcbMinutesOffset = 109;
+constexpr size_t kPcbPortOffset = 125;
+constexpr size_t kUsersSecurityOffset = 107;
+
+int16_t Int16At(const uint8_t* bytes, size_t offset) {
+  return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+std::string TextAt(const uint8_t* bytes, size_t offset, size_t size) {
+  return std::string(reinterpret_cast<const char*>(bytes + offset), size);
+}
+
+// Reads `size` bytes at `offset`; false on any failure, a short read included.
+bool ReadRecord(const std::string& path, long offset, uint8_t* buffer, size_t size, bool* opened) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  *opened = file != nullptr;
+  if (file == nullptr) return false;
+  bool ok = offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 &&
+            std::fread(buffer, 1, size, file) == size;
+  if (std::fclose(file) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace
+
+void ReadPcboardSys() {
+  if (!FileExists(FindDropFile(Call.DropPath, "pcboard.sys"))) FailNotFound("PCBOARD.SYS");
+  if (!FileExists(FindDropFile(Call.DropPath, "USERS"))) FailNotFound("USERS");
+
+  std::array<uint8_t, kPcboardRecordSize> pcb{};
+  bool opened = false;
+  if (!ReadRecord(FindDropFile(Call.DropPath, "pcboard.sys"), 0, pcb.data(), pcb.size(), &opened)) {
+    if (!opened) FailCannotOpen("PCBOARD.SYS");
+    FailReadError("PCBOARD.SYS", ReadErrorForm::kReadingBang);
+  }
+
+  std::array<uint8_t, kUsersRecordSize> user{};
+  long record = Int16At(pcb.data(), kPcbUserRecordOffset);
+  if (!ReadRecord(FindDropFile(Call.DropPath, "users"), (record - 1) * long{kUsersRecordSize},
+                  user.data(), user.size(), &opened)) {
+    if (!opened) FailCannotOpen("USERS");
+    FailReadError("USERS", ReadErrorForm::kReadingBang);
+  }
+
+  Call.ComPort = static_cast<int16_t>(pcb[kPcbPortOffset] - '0');
+  Call.BaudRate =
+      ParseWholeNumber(TrimSpaces(TextAt(pcb.data(), kPcbSpeedOffset, kPcbSpeedSize))).value_or(0);
+  Call.UserName = TrimSpaces(TextAt(pcb.data(), kPcbNameOffset, kPcbNameSize));
+  Call.AnsiEnabled = pcb[kPcbGraphicsOffset] == 'Y';
+  Call.SecurityLevel = user[kUsersSecurityOffset];
+  Call.TimeLimit = Int16At(pcb.data(), kPcbMinutesOffset);
+}
+
+void ReadDoorSys() { ReadTextFormat(kDoorSys); }
+void ReadSfdoorsDat() { ReadTextFormat(kSfdoors); }
+void ReadDorinfoDef() { ReadTextFormat(kDorinfo); }
+void ReadCallinfoBbs() { ReadTextFormat(kCallinfo); }
+void ReadTribbsSys() { ReadTextFormat(kTribbs); }
+void ReadChainTxt() { ReadTextFormat(kChain); }
+
+namespace {
+
+struct Keyword {
+  std::string_view keyword;
+  DropFileReader reader;
+};
+
+constexpr Keyword kKeywords[] = {
+    {"GAP", ReadDoorSys},     {"PCB", ReadPcboardSys}, {"SF", ReadSfdoorsDat},
+    {"RBBS", ReadDorinfoDef}, {"WC", ReadCallinfoBbs}, {"TRIBBS", ReadTribbsSys},
+    {"WWIV", ReadChainTxt},
+};
+
+}  // namespace
+
+DropFileReader FindDropFileReader(std::string_view keyword) {
+  for (const Keyword& k : kKeywords) {
+    if (k.keyword == keyword) return k.reader;
+  }
+  return nullptr;
+}
+
+}  // namespace bk

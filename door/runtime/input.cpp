@@ -1,0 +1,235 @@
+// Key input with the limits of the call (carrier, inactivity, time left), the two-line status
+// bar on rows 24-25, the sysop's function keys, and the caller's terminal probe.
+#include "door/runtime/input.h"
+
+#include <cstdio>
+#include <string>
+
+#include "door/runtime/call_state.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/local_screen.h"
+#include "door/runtime/output.h"
+#include "door/runtime/serial_port.h"
+#include "door/runtime/text.h"
+
+namespace bk {
+namespace {
+
+constexpr int32_t kInactivityPeriodSeconds = 60;
+constexpr int kPeriodsBeforeEnd = 3;
+constexpr int kEndingPauseMs = 1000;
+constexpr int kKeyPollMs = 100;
+constexpr int16_t kSysopMinutesStep = 5;
+constexpr uint8_t kStatusAttribute = 112;
+constexpr int kTicksPerProbeSecond = 18;
+// About one PC clock tick: the probe's wait between looks at the clock.
+constexpr int kTickWaitMs = 55;
+
+const char kIdleMessage[] = "Keyboard input time has expired!";
+const char kTimeMessage[] = "Sorry, your time has expired!";
+const char kCarrierMessage[] = "Loss of Carrier Detected!  Returning to BBS!";
+
+// Seconds from then to now, across midnight.
+int32_t ElapsedSince(int32_t then) {
+  int32_t elapsed = TimeOfDay() - then;
+  if (elapsed < 0) elapsed += 86400;
+  return elapsed;
+}
+
+void TakeFiveMinutes() {
+  Call.TimeLimit = static_cast<int16_t>(Call.TimeLimit - kSysopMinutesStep);
+  DrawStatusLine(false);
+}
+
+void GiveFiveMinutes() {
+  Call.TimeLimit = static_cast<int16_t>(Call.TimeLimit + kSysopMinutesStep);
+  DrawStatusLine(false);
+}
+
+void QuitDoor() { EndProgram(0); }
+
+void StartChat() {
+  if (!Call.InChat) ChatMode();
+}
+
+void FlipStatusHelp() {
+  Call.StatusHelp = !Call.StatusHelp;
+  DrawStatusLine(true);
+}
+
+struct SysopKey {
+  uint8_t scan;
+  void (*action)();
+};
+constexpr SysopKey kSysopKeys[] = {
+    {kScanAltD, DosShell}, {kScanF6, TakeFiveMinutes}, {kScanF7, GiveFiveMinutes},
+    {kScanF9, QuitDoor},   {kScanF10, StartChat},      {kScanHome, FlipStatusHelp},
+};
+
+// The status bar's own output: straight to the cells, never to the caller. A field is clipped at
+// column 80 instead of wrapping, so an overlong name or number can never scroll the bar.
+void StatusText(int col, int line, const std::string& text) {
+  const int row = 23 + line;
+  for (char c : text) {
+    if (col > kScreenColumns) break;
+    LocalScreen.At(col++, row) = Cell{static_cast<uint8_t>(c), LocalAttribute()};
+  }
+}
+
+std::string RightAligned3(int value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%3d", value);
+  return buf;
+}
+
+void DrawCallerData() {
+  StatusText(2, 1, Call.UserName + " ");
+  StatusText(66, 1, "Time On  : " + RightAligned3(MinutesOn()));
+  StatusText(2, 2, "Security Level: " + IntToText(Call.SecurityLevel));
+  StatusText(33, 2, "[HOME] For Help");
+  std::string speed = Call.BaudRate == 0 ? "(LOCAL)" : "(" + IntToText(Call.BaudRate) + ")";
+  StatusText(55 - static_cast<int>(speed.size() / 2), 2, speed);
+  StatusText(66, 2, "Time Left :" + RightAligned3(TimeLeft()));
+}
+
+void DrawSysopHelp() {
+  StatusText(2, 1, "[F6] Take 5 Minutes");
+  StatusText(30, 1, "[ALT]+[D] Drop To DOS");
+  StatusText(65, 1, "[F9] Quit Door");
+  StatusText(2, 2, "[F7] Give 5 Minutes");
+  StatusText(30, 2, "[F10] Chat Mode");
+}
+
+// The probe's wait: a tick's time, or until the line has input. Local keys do not end it, so a
+// key waiting on the sysop's side cannot turn it into a busy loop.
+void WaitForLine(int ms) {
+  if (Env.console != nullptr) Env.console->Present(LocalScreen);
+  if (Env.clock != nullptr) Env.clock->WaitForInput({LineInputFd()}, ms);
+}
+
+}  // namespace
+
+uint8_t GetKey() {
+  for (;;) {
+    int32_t t0 = TimeOfDay();
+    DrawStatusLine(false);
+    int periods = 0;
+    if (RemoteMode() && !CarrierPresent()) EndWithMessage(kCarrierMessage, 0);
+    for (;;) {
+      if (ElapsedSince(t0) > kInactivityPeriodSeconds) {
+        DrawStatusLine(false);
+        t0 = TimeOfDay();
+        if (++periods == kPeriodsBeforeEnd) EndWithMessage(kIdleMessage, kEndingPauseMs);
+      }
+      if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
+      if (KeyWaiting()) break;
+      IdleWait(kKeyPollMs);
+    }
+    if (LocalKeyWaiting()) {
+      uint8_t c = ReadLocalKey();
+      if (c != 0) return c;
+      continue;  // an extended key was handled: a fresh wait
+    }
+    return ReceiveByte();
+  }
+}
+
+uint8_t ReadLocalKey() {
+  LocalKey key = Env.console->ReadKey();
+  if (key.ch != 0) return key.ch;
+  for (const SysopKey& k : kSysopKeys) {
+    if (k.scan == key.scan) {
+      k.action();
+      break;
+    }
+  }
+  return 0;
+}
+
+bool LocalKeyWaiting() { return Env.console != nullptr && Env.console->KeyWaiting(); }
+
+bool KeyWaiting() { return LocalKeyWaiting() || (RemoteMode() && ReceiveReady()); }
+
+int32_t ReadNumber() {
+  std::string held;
+  for (;;) {
+    uint8_t c = GetKey();
+    if (c == 8) {
+      if (!held.empty()) {
+        held.pop_back();
+        DoorWrite("\b");
+      }
+    } else if (c == 13) {
+      int32_t value = ParseWholeNumber(held).value_or(0);
+      DoorNewLine();
+      return value;
+    } else if (held.size() < kMaxText) {
+      held += static_cast<char>(c);
+      DoorWrite(std::string_view(&held.back(), 1));
+    }
+  }
+}
+
+int16_t MinutesOn() { return static_cast<int16_t>(ElapsedSince(Call.LogonTime) / 60); }
+
+int16_t TimeLeft() { return static_cast<int16_t>(Call.TimeLimit - MinutesOn()); }
+
+void DrawStatusLine(bool clear) {
+  HideCursor();
+  int col = WhereX();
+  int row = WhereY();
+  uint8_t attr = LocalAttribute();
+  SetActiveRows(24, 25);
+  SetLocalAttribute(kStatusAttribute);
+  if (clear) ClearActiveRows();
+  if (Call.StatusHelp) {
+    DrawSysopHelp();
+  } else {
+    DrawCallerData();
+  }
+  SetActiveRows(1, 23);
+  LocalGotoXY(col, row);
+  SetLocalAttribute(attr);
+  ShowCursor();
+}
+
+int WaitRemoteByte(int16_t seconds) {
+  int count = kTicksPerProbeSecond * seconds;
+  uint32_t last_tick = Env.clock->Ticks();
+  for (;;) {
+    if (!CarrierPresent()) EndProgram(0);
+    if (ReceiveReady()) return ReceiveByte();
+    uint32_t tick = Env.clock->Ticks();
+    if (tick != last_tick) {
+      last_tick = tick;
+      if (--count <= 0) return -1;
+    }
+    WaitForLine(kTickWaitMs);
+  }
+}
+
+bool DetectAnsi() {
+  if (!RemoteMode()) return true;
+  while (CarrierPresent() && ReceiveReady()) ReceiveByte();
+  DoorWrite("\x1b[6n\b \b\b \b\b \b\b \b");
+  if (WaitRemoteByte(Call.BaudRate < 2400 ? 6 : 3) != 27) return false;
+  while (CarrierPresent() && WaitRemoteByte(1) != -1) {
+  }
+  return true;
+}
+
+void HideCursor() { LocalScreen.cursor_visible = false; }
+
+void ShowCursor() { LocalScreen.cursor_visible = true; }
+
+void EndWithMessage(const char* message, int pause_ms) {
+  GotoXY(1, 23);
+  SetColor(14, 0);
+  DoorWriteLn("");
+  DoorWriteLn(message);
+  if (pause_ms > 0) Delay(pause_ms);
+  EndProgram(0);
+}
+
+}  // namespace bk

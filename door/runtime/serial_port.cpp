@@ -1,0 +1,200 @@
+// The door's driver for the caller's line: the receive ring filled by polling the device, the
+// XON/XOFF rule where the device has no tty layer of its own, carrier, synchronous sending, and
+// the UART register values of the PC port as pure functions.
+#include "door/runtime/serial_port.h"
+
+#include "door/runtime/environment.h"
+#include "door/runtime/local_screen.h"
+
+namespace bk {
+namespace {
+
+constexpr uint8_t kXon = 0x11;
+constexpr uint8_t kXoff = 0x13;
+// One poll reads at most this many chunks, so a flooding line cannot hold the door in a poll.
+constexpr int kMaxReadsPerPoll = 64;
+constexpr int kHoldWaitMs = 100;
+
+struct StandardPort {
+  uint16_t base;
+  uint8_t vector;
+  uint8_t mask;
+};
+constexpr StandardPort kStandardPorts[4] = {
+    {0x3F8, 0x0C, 0x10}, {0x2F8, 0x0B, 0x08}, {0x3E8, 0x0C, 0x10}, {0x2E8, 0x0B, 0x08}};
+
+struct FifoSetting {
+  int level;
+  uint8_t value;
+};
+constexpr FifoSetting kFifoSettings[] = {{1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}};
+
+struct LineFormat {
+  int data_bits = 8;
+  int parity = 0;
+  int stop_bits = 1;
+};
+
+struct DriverState {
+  std::unique_ptr<SerialDevice> device;
+  // The last line closed, kept (closed, unused) until another is installed, so that what it
+  // was sent can still be looked at after the shutdown.
+  std::unique_ptr<SerialDevice> retired;
+  // Empty when head == tail; so at most kReceiveBufferSize - 1 bytes wait.
+  uint8_t ring[kReceiveBufferSize];
+  int head = 0;
+  int tail = 0;
+  bool xoff_held = false;
+  // The format last applied; a bad format leaves it in force.
+  LineFormat format;
+};
+
+DriverState D;
+
+void StoreReceived(uint8_t b) {
+  int next = (D.head + 1) % kReceiveBufferSize;
+  if (next == D.tail) return;  // full: the new byte is lost, the waiting ones stay
+  D.ring[D.head] = b;
+  D.head = next;
+}
+
+// The receive interrupt's rule for a line without a tty layer: XOFF holds, XON releases, both
+// are consumed; any other byte also releases.
+void ReceiveWithFlowControl(uint8_t b) {
+  if (b == kXoff) {
+    D.xoff_held = true;
+  } else if (b == kXon) {
+    D.xoff_held = false;
+  } else {
+    D.xoff_held = false;
+    StoreReceived(b);
+  }
+}
+
+// Waits while the caller holds output with XOFF; ends on XON, any other byte, or carrier loss.
+void WaitWhileHeld() {
+  PollReceive();
+  while (D.xoff_held && D.device->Carrier()) {
+    if (Env.console != nullptr) Env.console->Present(LocalScreen);
+    if (Env.clock != nullptr) Env.clock->WaitForInput({D.device->InputFd()}, kHoldWaitMs);
+    PollReceive();
+  }
+}
+
+}  // namespace
+
+PortAddress PortAddressFor(int port, int irq_override) {
+  if (port < 1 || port > 4) return PortAddress{0, 0, 0, false};
+  const StandardPort& p = kStandardPorts[port - 1];
+  if (irq_override == 0) return PortAddress{p.base, p.vector, p.mask, false};
+  int n = irq_override;
+  uint8_t vector = static_cast<uint8_t>(n <= 7 ? n + 8 : n + 0x68);
+  uint8_t mask = static_cast<uint8_t>(1u << (static_cast<unsigned>(n) % 8));
+  return PortAddress{p.base, vector, mask, n > 7};
+}
+
+uint16_t DivisorFor(int32_t speed) {
+  if (speed == 0) return 0;
+  return static_cast<uint16_t>(115200 / speed);
+}
+
+int LineControlFor(int data_bits, int parity, int stop_bits) {
+  if (data_bits < 5 || data_bits > 8 || parity < 0 || parity > 2 || stop_bits < 1 ||
+      stop_bits > 2) {
+    return -1;
+  }
+  constexpr int kParityBits[3] = {0x00, 0x18, 0x08};  // none, even, odd
+  return (data_bits - 5) + (stop_bits == 2 ? 0x04 : 0) + kParityBits[parity];
+}
+
+uint8_t FifoControlFor(int level) {
+  for (const FifoSetting& s : kFifoSettings) {
+    if (s.level == level) return s.value;
+  }
+  return 0x00;
+}
+
+void OpenPort(int16_t port) {
+  if (D.device != nullptr || port < 1 || port > 4 || !Env.open_line) return;
+  std::unique_ptr<SerialDevice> device = Env.open_line(port);
+  if (device != nullptr) AttachLine(std::move(device));
+}
+
+void AttachLine(std::unique_ptr<SerialDevice> device) {
+  if (D.device != nullptr) D.device->Close();
+  D.retired.reset();
+  D.device = std::move(device);
+  D.head = D.tail = 0;
+  D.xoff_held = false;
+  D.format = LineFormat{};
+}
+
+void ClosePort() {
+  if (D.device == nullptr) return;
+  D.device->Close();
+  D.retired = std::move(D.device);
+  // Without a port the ring stays empty.
+  D.head = D.tail = 0;
+  D.xoff_held = false;
+}
+
+bool PortOpen() { return D.device != nullptr; }
+
+void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t stop_bits) {
+  if (D.device == nullptr) return;
+  bool format_ok = LineControlFor(data_bits, parity, stop_bits) >= 0;
+  if (format_ok) D.format = LineFormat{data_bits, parity, stop_bits};
+  // A speed of 0 (or a nonsensical negative one) leaves the speed; a bad format the format.
+  int32_t applied_speed = speed > 0 ? speed : 0;
+  if (applied_speed == 0 && !format_ok) return;
+  D.device->Configure(applied_speed, D.format.data_bits, D.format.parity, D.format.stop_bits);
+}
+
+void PollReceive() {
+  if (D.device == nullptr) return;
+  const bool by_driver = !D.device->HandlesXonXoff();
+  uint8_t chunk[256];
+  for (int reads = 0; reads < kMaxReadsPerPoll; ++reads) {
+    size_t n = D.device->Read(chunk, sizeof chunk);
+    for (size_t i = 0; i < n; ++i) {
+      if (by_driver) {
+        ReceiveWithFlowControl(chunk[i]);
+      } else {
+        StoreReceived(chunk[i]);
+      }
+    }
+    if (n < sizeof chunk) break;
+  }
+}
+
+bool ReceiveReady() {
+  if (D.head == D.tail) PollReceive();
+  return D.head != D.tail;
+}
+
+uint8_t ReceiveByte() {
+  if (D.head == D.tail) PollReceive();
+  if (D.head == D.tail) return 255;
+  uint8_t b = D.ring[D.tail];
+  D.tail = (D.tail + 1) % kReceiveBufferSize;
+  return b;
+}
+
+bool CarrierPresent() { return D.device != nullptr && D.device->Carrier(); }
+
+void SendByte(uint8_t b) {
+  char c = static_cast<char>(b);
+  RemoteWrite(std::string_view(&c, 1));
+}
+
+void RemoteWrite(std::string_view text) {
+  if (D.device == nullptr || text.empty()) return;
+  if (!D.device->HandlesXonXoff()) WaitWhileHeld();
+  D.device->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+int LineInputFd() { return D.device != nullptr ? D.device->InputFd() : -1; }
+int LineChildFd() { return D.device != nullptr ? D.device->ChildFd() : -1; }
+bool XoffHeld() { return D.xoff_held; }
+
+}  // namespace bk

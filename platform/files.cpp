@@ -1,0 +1,235 @@
+// Files on Linux as the door names them: DOS paths resolved without regard to letter case, and
+// single record transfers that report the DOS error number of a failure.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace bk {
+namespace {
+
+struct ErrnoCode {
+  int err;
+  int dos;
+};
+
+// EIO is decided by the direction of the transfer, and so is every errno not listed here.
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, kDosFileNotFound}, {ENOTDIR, kDosPathNotFound},    {ENAMETOOLONG, kDosPathNotFound},
+    {ELOOP, kDosPathNotFound},  {EMFILE, kDosTooManyOpenFiles}, {ENFILE, kDosTooManyOpenFiles},
+    {EACCES, kDosAccessDenied}, {EPERM, kDosAccessDenied},      {EROFS, kDosAccessDenied},
+    {EISDIR, kDosAccessDenied}, {ETXTBSY, kDosAccessDenied},    {EBADF, kDosInvalidHandle},
+    {EXDEV, kDosNotSameDevice}, {ENOSPC, kDosWriteError},       {EDQUOT, kDosWriteError},
+    {EFBIG, kDosWriteError},
+};
+
+FileStatus Failed(const char* operation, bool writing) {
+  return FileStatus{DosErrorFromErrno(errno, writing), operation};
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `dir` named `name`: the exact spelling when it exists, else the first entry (in
+// byte order, so the choice is stable) that differs only in letter case, else `name` itself.
+std::string FindEntry(const std::string& dir, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  if (Exists(dir.empty() ? name : dir + "/" + name)) return name;
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return name;
+  std::vector<std::string> matches;
+  while (struct dirent* entry = readdir(d)) {
+    if (SameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
+  }
+  closedir(d);
+  if (matches.empty()) return name;
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+std::string DriveRoot(char letter) {
+  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  std::string var = std::string("BOARDKEEP_DRIVE_") + upper;
+  if (const char* mapped = std::getenv(var.c_str()); mapped != nullptr && *mapped != '\0') {
+    return mapped;
+  }
+  return std::string("drive_") +
+         static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+}
+
+}  // namespace
+
+int DosErrorFromErrno(int err, bool writing) {
+  for (const ErrnoCode& code : kErrnoCodes) {
+    if (code.err == err) return code.dos;
+  }
+  return writing ? kDosWriteError : kDosReadError;
+}
+
+std::string ResolvePath(std::string_view path) {
+  if (!path.empty() && path[0] == '/') return std::string(path);
+  std::string base;
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    base = DriveRoot(path[0]);
+    path.remove_prefix(2);
+  }
+  std::string resolved = base;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = path.size();
+    std::string part(path.substr(start, end - start));
+    if (!part.empty()) {
+      std::string found = FindEntry(resolved, part);
+      resolved = resolved.empty() ? found : resolved + "/" + found;
+    }
+    start = end + 1;
+  }
+  return resolved.empty() ? "." : resolved;
+}
+
+std::string DataFilePath(std::string_view name) { return FindEntry("", std::string(name)); }
+
+bool FileExists(const std::string& path) { return ProbeFile(path).ok(); }
+
+FileStatus ProbeFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failed("open", false);
+  // A folder opens on Linux but never as a DOS file.
+  struct stat st;
+  bool folder = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+  close(fd);
+  if (folder) return FileStatus{kDosAccessDenied, "open"};
+  return {};
+}
+
+FileStatus ReadAt(const std::string& path, int64_t offset, void* buf, size_t n) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failed("open", false);
+  FileStatus status;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t got = pread(fd, static_cast<char*>(buf) + done, n - done, offset + done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      status = Failed("read", false);
+      break;
+    }
+    if (got == 0) {
+      status = FileStatus{kDosReadError, "read"};
+      break;
+    }
+    done += static_cast<size_t>(got);
+  }
+  if (close(fd) != 0 && status.ok()) status = Failed("close", false);
+  return status;
+}
+
+FileStatus WriteAt(const std::string& path, int64_t offset, const void* buf, size_t n) {
+  int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return Failed("open", true);
+  FileStatus status;
+  size_t done = 0;
+  while (done < n) {
+    ssize_t put = pwrite(fd, static_cast<const char*>(buf) + done, n - done, offset + done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) {
+      status = Failed("write", true);
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (close(fd) != 0 && status.ok()) status = Failed("close", true);
+  return status;
+}
+
+FileStatus ReadThrough(const std::string& path,
+                       const std::function<bool(std::string_view)>& piece) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failed("open", false);
+  FileStatus status;
+  char buf[16384];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      status = Failed("read", false);
+      break;
+    }
+    if (got == 0 || !piece(std::string_view(buf, static_cast<size_t>(got)))) break;
+  }
+  if (close(fd) != 0 && status.ok()) status = Failed("close", false);
+  return status;
+}
+
+FileStatus CreateEmpty(const std::string& path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed("create", true);
+  if (close(fd) != 0) return Failed("close", true);
+  return {};
+}
+
+FileStatus Size(const std::string& path, int64_t* size) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Failed("open", false);
+  struct stat st;
+  FileStatus status;
+  if (fstat(fd, &st) != 0) {
+    status = Failed("size", false);
+  } else {
+    *size = st.st_size;
+  }
+  if (close(fd) != 0 && status.ok()) status = Failed("close", false);
+  return status;
+}
+
+FileStatus EraseFile(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return Failed("erase", true);
+  return {};
+}
+
+FileStatus RenameOver(const std::string& from, const std::string& to) {
+  if (rename(from.c_str(), to.c_str()) != 0) return Failed("rename", true);
+  return {};
+}
+
+FileStatus LockFileForWriting(const std::string& path, int* fd) {
+  *fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (*fd < 0) return Failed("open", true);
+  struct flock lock = {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;  // the whole file, however far it grows
+  while (fcntl(*fd, F_OFD_SETLKW, &lock) != 0) {
+    if (errno == EINTR) continue;
+    FileStatus status = Failed("lock", true);
+    close(*fd);
+    *fd = -1;
+    return status;
+  }
+  return {};
+}
+
+void UnlockFile(int fd) {
+  if (fd >= 0) close(fd);  // closing the description releases its lock
+}
+
+}  // namespace bk

@@ -1,0 +1,381 @@
+// The caller's line on Linux: a tty (serial port or pty slave), a connected socket, or a plain
+// stream such as a pipe. Descriptors stay blocking, as a transfer program run on the line needs
+// them; the door itself polls before every read and write.
+#include <fcntl.h>
+#include <poll.h>
+#include <strings.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/line_devices.h"
+
+namespace bk {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+// 2160 ticks of the 18.2 Hz clock.
+constexpr Ms kSendBudget{2160LL * 10000 / 182};
+// How often a wait looks at carrier again.
+constexpr int kWaitSliceMs = 100;
+// A tty that reports room takes at least this much without blocking.
+constexpr size_t kChunk = 256;
+
+constexpr TermiosSpeed kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+int32_t BpsOf(speed_t code) {
+  for (const TermiosSpeed& s : kSpeeds) {
+    if (s.code == code) return s.bps;
+  }
+  return 9600;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && sa.st_rdev == sb.st_rdev;
+}
+
+void ClearNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+bool Readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+// What every kind of line shares: the descriptors, and the send loop with its waits.
+class FdLine : public SerialDevice {
+ public:
+  FdLine(int read_fd, int write_fd, bool owned)
+      : read_fd_(read_fd), write_fd_(write_fd), owned_(owned) {
+    child_fd_ = (read_fd == write_fd || SameFile(read_fd, write_fd)) ? read_fd : -1;
+  }
+  ~FdLine() override { CloseDescriptors(); }
+
+  void Configure(int32_t speed, int data_bits, int parity, int stop_bits) override {}
+
+  size_t Read(uint8_t* buf, size_t max) override {
+    if (closed_ || max == 0 || !Readable(read_fd_)) return 0;
+    ssize_t n = read(read_fd_, buf, max);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+
+  void Write(const uint8_t* data, size_t n) override {
+    if (closed_ || n == 0 || !Carrier()) return;
+    size_t done = 0;
+    Ms waited{0};
+    while (done < n) {
+      auto start = SteadyClock::now();
+      pollfd p{write_fd_, POLLOUT, 0};
+      int ready = poll(&p, 1, kWaitSliceMs);
+      if (ready > 0 && (p.revents & POLLOUT)) {
+        ssize_t sent = SendSome(data + done, std::min(n - done, kChunk));
+        if (sent > 0) {
+          done += static_cast<size_t>(sent);
+          waited = Ms{0};  // every byte gets the whole budget
+          continue;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+          return DropOutput();  // the line is gone
+        }
+      } else if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) {
+        return DropOutput();
+      }
+      if (!Carrier()) return DropOutput();
+      if (BudgetApplies()) {
+        waited += std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
+        if (waited >= kSendBudget) return DropOutput();
+      }
+    }
+    WaitUntilSent();
+  }
+
+  bool Carrier() override {
+    if (closed_) return false;
+    pollfd p{read_fd_, 0, 0};
+    return !(poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)));
+  }
+
+  bool HandlesXonXoff() const override { return false; }
+
+  void Close() override {
+    if (closed_) return;
+    closed_ = true;
+    CloseDescriptors();
+  }
+
+  int InputFd() const override { return closed_ ? -1 : read_fd_; }
+  int ChildFd() const override { return closed_ ? -1 : child_fd_; }
+
+ protected:
+  // Sends what it can of data now; -1 with errno as write sets it.
+  virtual ssize_t SendSome(const uint8_t* data, size_t n) { return write(write_fd_, data, n); }
+  // False while the wait is one that has no time limit (an XOFF hold).
+  virtual bool BudgetApplies() { return true; }
+  // Throws away output still queued below us.
+  virtual void DropOutput() {}
+  // Returns once the bytes handed to the device have left it.
+  virtual void WaitUntilSent() {}
+
+  void CloseDescriptors() {
+    if (!owned_) return;
+    owned_ = false;
+    if (read_fd_ >= 0) close(read_fd_);
+    if (write_fd_ >= 0 && write_fd_ != read_fd_) close(write_fd_);
+  }
+
+  int read_fd_;
+  int write_fd_;
+  int child_fd_;
+  bool owned_;
+  bool closed_ = false;
+};
+
+class TtyLine final : public FdLine {
+ public:
+  TtyLine(int read_fd, int write_fd, bool owned) : FdLine(read_fd, write_fd, owned) {
+    int bits = 0;
+    modem_lines_ = ioctl(read_fd_, TIOCMGET, &bits) == 0;
+    char name[64];
+    if (ttyname_r(read_fd_, name, sizeof name) == 0 && std::strncmp(name, "/dev/pts/", 9) == 0) {
+      modem_lines_ = false;  // a pty slave: its carrier is the master side being open
+    }
+    termios tio{};
+    if (tcgetattr(read_fd_, &tio) != 0) return;
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD | CRTSCTS;
+    tio.c_cflag &= ~(HUPCL | CSTOPB | PARENB | PARODD | CSIZE);
+    tio.c_cflag |= CS8;
+    tio.c_iflag |= IXON | IXANY;  // the tty layer takes XON/XOFF and holds output for them
+    tio.c_iflag &= ~IXOFF;
+    tio.c_cc[VSTART] = 0x11;
+    tio.c_cc[VSTOP] = 0x13;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    tcsetattr(read_fd_, TCSANOW, &tio);
+  }
+
+  void Configure(int32_t speed, int data_bits, int parity, int stop_bits) override {
+    termios tio{};
+    if (closed_ || tcgetattr(read_fd_, &tio) != 0) return;
+    if (speed > 0) {
+      speed_t code = NearestTermiosSpeed(speed).code;
+      cfsetispeed(&tio, code);
+      cfsetospeed(&tio, code);
+    }
+    if (std::optional<tcflag_t> format = LineFormatFlags(data_bits, parity, stop_bits)) {
+      tio.c_cflag = (tio.c_cflag & ~kLineFormatMask) | *format;
+    }
+    tcsetattr(read_fd_, TCSANOW, &tio);
+  }
+
+  bool Carrier() override {
+    if (closed_) return false;
+    if (!modem_lines_) return FdLine::Carrier();
+    int bits = 0;
+    return ioctl(read_fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR);
+  }
+
+  bool HandlesXonXoff() const override { return true; }
+
+  void Close() override {
+    if (closed_) return;
+    termios tio{};
+    if (tcgetattr(read_fd_, &tio) == 0) {
+      tio.c_cflag &= ~HUPCL;  // DTR stays raised for the BBS
+      tcsetattr(read_fd_, TCSANOW, &tio);
+    }
+    int rts = TIOCM_RTS;
+    ioctl(read_fd_, TIOCMBIC, &rts);  // fails on a pty, which has no RTS
+    FdLine::Close();
+  }
+
+ protected:
+  // With CTS up, a send that makes no progress is held by XOFF; a pty cannot tell, and an XOFF
+  // hold there is taken to be what stops it.
+  bool BudgetApplies() override {
+    if (!modem_lines_) return false;
+    int bits = 0;
+    return ioctl(read_fd_, TIOCMGET, &bits) == 0 && !(bits & TIOCM_CTS);
+  }
+
+  void DropOutput() override { tcflush(read_fd_, TCOFLUSH); }
+
+  // Waits out the output queue at the line's pace, still watching carrier and the budget.
+  void WaitUntilSent() override {
+    int32_t bps = 0;
+    Ms waited{0};
+    int last = -1;
+    for (;;) {
+      int queued = 0;
+      if (ioctl(write_fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;  // a pty never queues
+      if (!Carrier()) return DropOutput();
+      if (bps == 0) {
+        termios tio{};
+        bps = tcgetattr(read_fd_, &tio) == 0 ? BpsOf(cfgetospeed(&tio)) : 9600;
+      }
+      if (queued != last) waited = Ms{0};
+      last = queued;
+      Ms slice{std::clamp<int64_t>(int64_t{queued} * 10000 / bps, 1, kWaitSliceMs)};
+      std::this_thread::sleep_for(slice);
+      if (BudgetApplies()) {
+        waited += slice;
+        if (waited >= kSendBudget) return DropOutput();
+      }
+    }
+    if (!modem_lines_) return;
+    // The last bytes in the UART; tcdrain could wait without end with CTS down.
+    int bits = 0;
+    if (ioctl(read_fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CTS)) tcdrain(write_fd_);
+  }
+
+ private:
+  bool modem_lines_ = false;
+};
+
+class SocketLine final : public FdLine {
+ public:
+  using FdLine::FdLine;
+
+  size_t Read(uint8_t* buf, size_t max) override {
+    if (closed_ || max == 0 || peer_closed_) return 0;
+    ssize_t n = recv(read_fd_, buf, max, MSG_DONTWAIT);
+    if (n == 0) peer_closed_ = true;
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+
+  // Connected until the far side has closed and everything it sent before has been read.
+  bool Carrier() override {
+    if (closed_ || peer_closed_) return false;
+    pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
+    if (poll(&p, 1, 0) <= 0) return true;
+    if (p.revents & (POLLERR | POLLNVAL)) return false;
+    uint8_t byte;
+    ssize_t n = recv(read_fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) return true;  // unread bytes come before the end
+    bool waiting = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    if (waiting && !(p.revents & POLLHUP)) return true;
+    peer_closed_ = true;
+    return false;
+  }
+
+ protected:
+  ssize_t SendSome(const uint8_t* data, size_t n) override {
+    return send(write_fd_, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+  }
+
+ private:
+  bool peer_closed_ = false;
+};
+
+// The spec's keywords ("stdio", "fd:") in any letter case.
+bool HasKeyword(const std::string& spec, std::string_view keyword, bool whole) {
+  if (spec.size() < keyword.size() || (whole && spec.size() != keyword.size())) return false;
+  return strncasecmp(spec.c_str(), keyword.data(), keyword.size()) == 0;
+}
+
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+std::unique_ptr<SerialDevice> LineOn(int read_fd, int write_fd, bool owned) {
+  if (IsSocket(read_fd)) return NewSocketLine(read_fd, write_fd, owned);
+  if (isatty(read_fd)) return NewTtyLine(read_fd, write_fd, owned);
+  return std::make_unique<FdLine>(read_fd, write_fd, owned);
+}
+
+}  // namespace
+
+TermiosSpeed NearestTermiosSpeed(int32_t bps) {
+  const TermiosSpeed* best = &kSpeeds[0];
+  for (const TermiosSpeed& s : kSpeeds) {
+    if (s.bps >= bps) {
+      // Between best (below) and s (above): nearer by ratio, bps^2 against their product.
+      double below = best->bps, above = s.bps, want = bps;
+      return (best->bps < bps && want * want < below * above) ? *best : s;
+    }
+    best = &s;
+  }
+  return *best;
+}
+
+std::optional<tcflag_t> LineFormatFlags(int data_bits, int parity, int stop_bits) {
+  constexpr tcflag_t kDataBits[] = {CS5, CS6, CS7, CS8};
+  constexpr tcflag_t kParity[] = {0, PARENB, PARENB | PARODD};  // none, even, odd
+  if (data_bits < 5 || data_bits > 8 || parity < 0 || parity > 2 || stop_bits < 1 ||
+      stop_bits > 2) {
+    return std::nullopt;
+  }
+  return kDataBits[data_bits - 5] | kParity[parity] | (stop_bits == 2 ? CSTOPB : 0);
+}
+
+std::unique_ptr<SerialDevice> NewTtyLine(int read_fd, int write_fd, bool owned) {
+  return std::make_unique<TtyLine>(read_fd, write_fd, owned);
+}
+
+std::unique_ptr<SerialDevice> NewSocketLine(int read_fd, int write_fd, bool owned) {
+  return std::make_unique<SocketLine>(read_fd, write_fd, owned);
+}
+
+std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec) {
+  if (HasKeyword(spec, "stdio", true)) {
+    ClearNonBlocking(0);
+    ClearNonBlocking(1);
+    return LineOn(0, 1, false);
+  }
+  if (HasKeyword(spec, "fd:", false)) {
+    int fd = -1;
+    const char* first = spec.data() + 3;
+    const char* last = spec.data() + spec.size();
+    auto [end, err] = std::from_chars(first, last, fd);
+    if (err != std::errc() || end != last || first == last || fd < 0) return nullptr;
+    if (fcntl(fd, F_GETFD) < 0) return nullptr;
+    ClearNonBlocking(fd);  // shared with transfer programs, which need blocking I/O
+    return LineOn(fd, fd, false);
+  }
+  if (spec.empty()) return nullptr;
+  // Without O_NONBLOCK, opening a serial port waits for carrier until CLOCAL is set.
+  int fd = open(spec.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  auto line = LineOn(fd, fd, true);
+  ClearNonBlocking(fd);
+  return line;
+}
+
+std::unique_ptr<SerialDevice> OpenComPort(int port) {
+  if (port < 1 || port > 4) return nullptr;
+  std::string name = "BOARDKEEP_COM" + std::to_string(port);
+  const char* spec = std::getenv(name.c_str());
+  if (spec != nullptr && spec[0] != '\0') return OpenLineSpec(spec);
+  return OpenLineSpec("/dev/ttyS" + std::to_string(port - 1));
+}
+
+}  // namespace bk

@@ -1,0 +1,474 @@
+"""End-to-end harness: the built boardkeep in a pty as the sysop's console, and optionally a caller
+on a second pty pair as the door's COM port. Both screens are read through pyte, an independent
+terminal emulator, so a test sees what a sysop or a caller would see.
+
+Nothing here decides a pass by timing: every wait is a wait_for with a generous limit.
+"""
+
+import codecs
+import fcntl
+import os
+import select
+import signal
+import struct
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+import pexpect
+import pyte
+from pyte import graphics
+
+COLUMNS, ROWS = 80, 25
+DEFAULT_TIMEOUT = 30
+
+# The terminal escape sequences of the keys the sysop presses, by TERM.
+KEYS = {
+    "xterm-256color": {
+        "F6": "\x1b[17~", "F7": "\x1b[18~", "F9": "\x1b[20~", "F10": "\x1b[21~",
+        "Home": "\x1bOH", "Alt+D": "\x1bd",
+    },
+    "linux": {
+        "F6": "\x1b[17~", "F7": "\x1b[18~", "F9": "\x1b[20~", "F10": "\x1b[21~",
+        "Home": "\x1b[1~", "Alt+D": "\x1bd",
+    },
+}
+
+# ANSI colour order (black red green brown blue magenta cyan white) to PC colour numbers.
+_ANSI_NAMES = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+_ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
+_PALETTE_16 = graphics.FG_BG_256[:16]
+
+
+def build_dir():
+    path = os.environ.get("BK_BUILD_DIR")
+    if not path:
+        raise unittest.SkipTest("BK_BUILD_DIR is not set (ctest sets it)")
+    return path
+
+
+def door_program():
+    path = os.path.join(build_dir(), "door", "boardkeep")
+    if not os.access(path, os.X_OK):
+        raise unittest.SkipTest("boardkeep is not built: " + path)
+    return path
+
+
+def source_dir():
+    return os.environ.get("BK_SOURCE_DIR",
+                          os.path.dirname(os.path.dirname(os.path.dirname(
+                              os.path.abspath(__file__)))))
+
+
+def pc_color(name, bold, is_fg):
+    """A pyte colour (name, hex from the 256 palette, 'default') as a PC colour number 0-15."""
+    if name == "default":
+        return 7 if is_fg else 0
+    if name in _ANSI_NAMES:
+        base = _ANSI_TO_PC[_ANSI_NAMES.index(name)]
+        return base + 8 if (bold and is_fg) else base
+    if name.startswith("bright") and name[6:] in _ANSI_NAMES:
+        return _ANSI_TO_PC[_ANSI_NAMES.index(name[6:])] + 8
+    if name.lower() in _PALETTE_16:
+        index = _PALETTE_16.index(name.lower())
+        return _ANSI_TO_PC[index % 8] + (8 if index >= 8 else 0)
+    raise ValueError("unexpected colour " + repr(name))
+
+
+def _bright_as_palette(attrs):
+    """SGR parameters with the bright colours 90-97 and 100-107 rewritten as 256-palette colours
+    8-15: pyte would turn them into 'bold', which no later colour change clears."""
+    out, i = [], 0
+    while i < len(attrs):
+        a = attrs[i]
+        if a in (38, 48):  # an extended colour: its arguments are not SGR codes
+            n = 3 if i + 1 < len(attrs) and attrs[i + 1] == 5 else 5
+            out += attrs[i:i + n]
+            i += n
+            continue
+        if 90 <= a <= 97:
+            out += [38, 5, a - 90 + 8]
+        elif 100 <= a <= 107:
+            out += [48, 5, a - 100 + 8]
+        else:
+            out.append(a)
+        i += 1
+    return out
+
+
+class SysopScreen(pyte.Screen):
+    """The sysop's terminal, with the sixteen foreground colours kept apart from bold."""
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        super().select_graphic_rendition(*_bright_as_palette(list(attrs)), **kwargs)
+
+
+class BbsScreen(SysopScreen):
+    """A caller's ANSI-BBS terminal: as pyte's, except that ESC[2J also homes the cursor, as
+    ANSI.SYS and the BBS terminals built on it do."""
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        super().erase_in_display(how, *args, **kwargs)
+        if how == 2:
+            self.cursor_position()
+
+
+class Screen:
+    """A pyte screen with the helpers the tests read it through (rows and columns from 1)."""
+
+    def __init__(self, caller=False):
+        self.screen = BbsScreen(COLUMNS, ROWS) if caller else SysopScreen(COLUMNS, ROWS)
+        if caller:
+            # The caller's side speaks code page 437; pyte gets the decoded text.
+            self.stream = pyte.Stream(self.screen)
+            self._decoder = codecs.getincrementaldecoder("cp437")()
+        else:
+            # The console is drawn by ncursesw in UTF-8.
+            self.stream = pyte.ByteStream(self.screen)
+            self._decoder = None
+        self.raw = bytearray()
+
+    def feed(self, data):
+        self.raw += data
+        if self._decoder is not None:
+            self.stream.feed(self._decoder.decode(data))
+        else:
+            self.stream.feed(data)
+
+    def row(self, n):
+        return self.screen.display[n - 1]
+
+    def text(self):
+        return "\n".join(self.screen.display)
+
+    def color(self, col, row):
+        """(foreground, background) of a cell as PC colour numbers."""
+        char = self.screen.buffer[row - 1][col - 1]
+        fg = pc_color(char.fg, char.bold, True)
+        bg = pc_color(char.bg, False, False)
+        if char.reverse:
+            fg, bg = bg, fg
+        return fg, bg
+
+    def find(self, text):
+        """(col, row) of the first occurrence of text, or None."""
+        for r, line in enumerate(self.screen.display, start=1):
+            c = line.find(text)
+            if c >= 0:
+                return c + 1, r
+        return None
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (i, line) for i, line in enumerate(self.screen.display, 1))
+
+
+def write_config(folder, bbs_type="GAP", drop_path=".", locked_rate=0):
+    """The door's five-line configuration file."""
+    path = os.path.join(folder, "boardkeep.cfg")
+    with open(path, "wb") as f:
+        f.write(("%s\r\n%s\r\nE2E Test Board\r\nE2E Sysop\r\n%d\r\n"
+                 % (bbs_type, drop_path, locked_rate)).encode("cp437"))
+    return path
+
+
+def write_door_sys(folder, name="JOHN CALLER", port="COM1:", speed=2400, level=10,
+                   minutes=120, graphics_mode="GR"):
+    """A 38-line DOOR.SYS as a BBS leaves it."""
+    lines = [""] * 38
+    lines[0] = port
+    lines[1] = str(speed)
+    lines[2] = "8"
+    lines[3] = "1"
+    lines[4] = "N"
+    lines[5] = "Y"
+    lines[6] = "Y"
+    lines[7] = "Y"
+    lines[8] = "Y"
+    lines[9] = name
+    lines[10] = "SOMEWHERE, ST"
+    lines[11] = "555-555-1212"
+    lines[12] = "555-555-1212"
+    lines[13] = "SECRET"
+    lines[14] = str(level)
+    lines[15] = "12"
+    lines[16] = "01/01/93"
+    lines[17] = str(minutes * 60)
+    lines[18] = str(minutes)
+    lines[19] = graphics_mode
+    lines[20] = "25"
+    lines[21] = "N"
+    for i in range(22, 38):
+        lines[i] = "0"
+    with open(os.path.join(folder, "DOOR.SYS"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))
+
+
+def write_color_dat(folder, extended_ansi=1, sysop_level=0):
+    """Color.Dat with the default colours, the given sysop level and extended-ANSI switch."""
+    colors = [5, 3, 11, 9, 13, 4, 1]
+    data = bytearray()
+    for c in colors:
+        data += c.to_bytes(2, "little")
+    data += sysop_level.to_bytes(2, "little", signed=True)
+    data.append(extended_ansi)
+    with open(os.path.join(folder, "Color.Dat"), "wb") as f:
+        f.write(bytes(data))
+
+
+class CallerLine:
+    """The caller's side of the door's COM port: the master of a pty pair whose slave the door
+    opens. Closing the master drops carrier."""
+
+    def __init__(self):
+        self.master, self._slave = os.openpty()
+        self.slave_path = os.ttyname(self._slave)
+        self.screen = Screen(caller=True)
+        self.open = True
+
+    def pump(self, timeout):
+        if not self.open:
+            return False
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return False
+        if data:
+            self.screen.feed(data)
+        return bool(data)
+
+    def send(self, text):
+        os.write(self.master, text.encode("cp437"))
+
+    def drop_carrier(self):
+        if self.open:
+            os.close(self.master)
+            self.open = False
+
+    def close(self):
+        self.drop_carrier()
+        if self._slave is not None:
+            os.close(self._slave)
+            self._slave = None
+
+
+class ConsolePty:
+    """A pty pair standing for a terminal the door is told to draw on (BOARDKEEP_CONSOLE): the
+    door opens the slave, the test reads and types on the master."""
+
+    def __init__(self):
+        self.master, self._slave = os.openpty()
+        fcntl.ioctl(self._slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+        self.path = os.ttyname(self._slave)
+
+    def read(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return b""
+        try:
+            return os.read(self.master, 65536)
+        except OSError:
+            return b""
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def close(self):
+        for fd in (self.master, self._slave):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+class Door:
+    """One run of the built door.
+
+    console="pty": the door runs in a pty (80x25) that is its controlling terminal, which becomes
+    the sysop's console. console="named": the door has no terminal of its own and is told to draw
+    on a separate pty through BOARDKEEP_CONSOLE. console="none": no console at all
+    (BOARDKEEP_CONSOLE=none). Without a controlling pty, standard input is /dev/null.
+    caller=True adds a CallerLine as COM1.
+    """
+
+    def __init__(self, folder, args=("boardkeep.cfg", "/L"), console="pty", term="xterm-256color",
+                 caller=False, env=None, program=None, argv=None):
+        self.folder = folder
+        self.term = term
+        self.caller = CallerLine() if caller else None
+        self.console = Screen() if console in ("pty", "named") else None
+        self._named = ConsolePty() if console == "named" else None
+        environ = dict(os.environ)
+        environ.update({"TERM": term, "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
+        for name in ("BOARDKEEP_CONSOLE", "BOARDKEEP_LINE", "COLUMNS", "LINES"):
+            environ.pop(name, None)
+        if self.caller:
+            environ["BOARDKEEP_COM1"] = self.caller.slave_path
+        if console == "none":
+            environ["BOARDKEEP_CONSOLE"] = "none"
+        if self._named:
+            environ["BOARDKEEP_CONSOLE"] = self._named.path
+        environ.update(env or {})
+        argv = argv or [program or door_program()] + list(args)
+        if console == "pty":
+            self.child = pexpect.spawn(argv[0], argv[1:], cwd=folder, env=environ,
+                                       dimensions=(ROWS, COLUMNS), encoding=None, echo=False)
+            self.proc = None
+        else:
+            self.child = None
+            self.proc = subprocess.Popen(argv, cwd=folder, env=environ,
+                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                         stderr=subprocess.DEVNULL, start_new_session=True)
+
+    # Reading.
+
+    def _pump_console(self, timeout):
+        if self._named is not None:
+            data = self._named.read(timeout)
+        elif self.child is not None:
+            try:
+                data = self.child.read_nonblocking(65536, timeout=timeout)
+            except (pexpect.TIMEOUT, pexpect.EOF):
+                data = b""
+        else:
+            return False
+        if data:
+            self.console.feed(data)
+        return bool(data)
+
+    def pump(self, timeout=0.05):
+        """Moves whatever the door has drawn onto the screens; True when anything came."""
+        got = False
+        if self.caller:
+            got |= self.caller.pump(0 if self.console else timeout)
+        if self.console is not None:
+            got |= self._pump_console(0 if got else timeout)
+        elif not self.caller:
+            time.sleep(timeout)
+        return got
+
+    def _wait(self, done, timeout, what, screen):
+        deadline = time.monotonic() + timeout
+        while not done():
+            if time.monotonic() > deadline or (not self.alive() and not self.pump(0.05)):
+                if done():
+                    return
+                dump = screen.dump() if screen is not None else "(no screen)"
+                raise AssertionError("%s not seen within %ss; exit %r; screen:\n%s"
+                                     % (what, timeout, self.exit_code(), dump))
+            self.pump(0.05)
+
+    def wait_for(self, text, timeout=DEFAULT_TIMEOUT, screen=None):
+        """Waits until text shows on the screen (the console unless another is given); returns
+        its (col, row)."""
+        screen = screen or self.console or self.caller.screen
+        self._wait(lambda: text in screen.text(), timeout, repr(text), screen)
+        return screen.find(text)
+
+    def wait_for_caller(self, text, timeout=DEFAULT_TIMEOUT):
+        return self.wait_for(text, timeout, self.caller.screen)
+
+    def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition", screen=None):
+        screen = screen or self.console or (self.caller.screen if self.caller else None)
+        self._wait(predicate, timeout, what, screen)
+
+    def row(self, n):
+        return self.console.row(n)
+
+    def color(self, col, row):
+        return self.console.color(col, row)
+
+    # Typing.
+
+    def type(self, text):
+        """Keys at the sysop's keyboard; text is sent as it is."""
+        data = text.encode("utf-8")
+        if self._named is not None:
+            self._named.send(data)
+        else:
+            self.child.send(data)
+
+    def press(self, key):
+        """A named key (F6, F7, F9, F10, Home, Alt+D) as the terminal sends it."""
+        self.type(KEYS[self.term][key])
+
+    # Ending.
+
+    def alive(self):
+        if self.child is not None:
+            return self.child.isalive()
+        return self.proc.poll() is None
+
+    def exit_code(self):
+        if self.child is not None:
+            if self.child.isalive():
+                return None
+            if self.child.exitstatus is not None:
+                return self.child.exitstatus
+            return -(self.child.signalstatus or 0)
+        return self.proc.poll()
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """The exit code once the door has ended (its last output still reaches the screens)."""
+        deadline = time.monotonic() + timeout
+        while self.alive() and time.monotonic() < deadline:
+            self.pump(0.05)
+        while self.pump(0.05):
+            pass
+        if self.alive():
+            screen = self.console or (self.caller.screen if self.caller else None)
+            raise AssertionError("the door did not end within %ss; screen:\n%s"
+                                 % (timeout, screen.dump() if screen else ""))
+        if self.child is not None:
+            self.child.wait()
+        return self.exit_code()
+
+    def close(self):
+        if self.alive():
+            if self.child is not None:
+                self.child.terminate(force=True)
+            else:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        if self.child is not None:
+            self.child.close(force=True)
+        if self._named:
+            self._named.close()
+        if self.caller:
+            self.caller.close()
+
+
+class DoorTestCase(unittest.TestCase):
+    """A test with a fresh working folder (holding a configuration file) and doors that are
+    cleaned up after it."""
+
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory(prefix="bk-e2e-")
+        self.folder = self._tmp.name
+        write_config(self.folder)
+        self._doors = []
+
+    def tearDown(self):
+        for door in self._doors:
+            door.close()
+        self._tmp.cleanup()
+
+    def start(self, **kwargs):
+        door = Door(self.folder, **kwargs)
+        self._doors.append(door)
+        return door
+
+    def local_logon(self, door, name="Sam Sysop"):
+        """Answers the local logon's name prompt and waits for the title."""
+        door.wait_for("Please enter your name:")
+        door.type(name + "\r")
+        wait_for_pause(door, door.console)
+
+
+def wait_for_pause(door, screen, timeout=DEFAULT_TIMEOUT):
+    """Waits for the pause prompt, whose animation lowers one letter of PAUSE at a time."""
+    door.wait_until(lambda: "pause" in screen.text().lower(), timeout, "the pause prompt", screen)

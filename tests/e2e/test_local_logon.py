@@ -1,0 +1,121 @@
+"""A local logon (/L) as the sysop sees it on the console: the title, the main menu in both looks,
+the status bar and its time keys, Q, and the data files a first start leaves behind."""
+
+import os
+import unittest
+
+import harness
+from harness import DoorTestCase, write_color_dat
+
+LIGHT_GREY, BLACK, MAGENTA, LIGHT_MAGENTA, RED, BLUE = 7, 0, 5, 13, 4, 1
+
+
+class LocalLogonTest(DoorTestCase):
+
+    def start_local(self, name="Sam Sysop", **kwargs):
+        door = self.start(**kwargs)
+        self.local_logon(door, name)
+        return door
+
+    def enter_menu(self, door):
+        door.type(" ")
+        door.wait_for("Quit to BBS")
+
+    def assert_status_bar(self, door, name, time_left):
+        self.assertEqual(door.row(24)[1:1 + len(name)], name, door.console.dump())
+        self.assertIn("Security Level: 0", door.row(25))
+        self.assertEqual(door.row(25)[51:58], "(LOCAL)")
+        self.assertEqual(door.row(25)[65:79], "Time Left :%3d" % time_left)
+        self.assertEqual(door.color(2, 24), (BLACK, LIGHT_GREY))
+        self.assertEqual(door.color(70, 25), (BLACK, LIGHT_GREY))
+
+    def test_first_start_art_look_time_key_and_quit(self):
+        door = self.start_local()
+        self.assertEqual(door.wait_for("v1.4"), (43, 13))
+        door.wait_until(lambda: "Time Left : 30" in door.row(25), what="the status bar")
+        self.assert_status_bar(door, "Sam Sysop", 30)
+
+        self.enter_menu(door)
+        self.assertEqual(door.console.find("BoardKeep v1.4"), (17, 1))
+        self.assertEqual(door.color(17, 1), (MAGENTA, BLACK))
+        self.assertEqual(door.color(27, 1), (LIGHT_MAGENTA, BLACK))
+        # The sysop's variant of the art menu, its frame in dark grey on light grey.
+        for label in ("Add a BBS", "Display BBS List", "Search for a BBS", "Setup Menu"):
+            self.assertIsNotNone(door.console.find(label), label + "\n" + door.console.dump())
+        self.assertEqual(door.color(12, 3), (8, LIGHT_GREY))
+
+        door.press("F7")
+        door.wait_until(lambda: "Time Left : 35" in door.row(25), what="F7 giving 5 minutes")
+        self.assert_status_bar(door, "Sam Sysop", 35)
+        door.press("F6")
+        door.press("F6")
+        door.wait_until(lambda: "Time Left : 25" in door.row(25), what="F6 taking 5 minutes twice")
+
+        door.type("q")
+        door.wait_for("Quit")
+        door.wait_for("09/10/93")
+        self.assertEqual(door.wait_exit(), 0)
+        sizes = {name: os.path.getsize(os.path.join(self.folder, name))
+                 for name in ("BrdKeep.Dat", "Color.Dat", "Protos.Dat")}
+        self.assertEqual(sizes, {"BrdKeep.Dat": 5300, "Color.Dat": 17, "Protos.Dat": 4868})
+
+    def test_plain_look_menu_box_and_prompt(self):
+        write_color_dat(self.folder, extended_ansi=0)
+        door = self.start_local()
+        col, row = door.wait_for("v 1.4")
+        self.assertEqual(col, 38)
+        self.enter_menu(door)
+        top = door.console.find("\u2554" + "\u2550" * 35 + "\u2557")
+        self.assertEqual(top, (22, 4), door.console.dump())
+        items = ["<A> -  Add a BBS", "<B> -  Display BBS List", "<D> -  Delete a BBS",
+                 "<E> -  Edit a BBS", "<S> -  Search for a BBS", "<X> -  Download BBSList",
+                 "<?> -  This Menu", "<Z> -  Setup", "<Q> -  Quit to BBS"]
+        for i, item in enumerate(items):
+            self.assertEqual(door.row(5 + i)[21:58].rstrip(), "\u2551      " +
+                             item.ljust(29) + "\u2551", door.console.dump())
+        self.assertEqual(door.console.find("\u255a" + "\u2550" * 35 + "\u255d"), (22, 14))
+        self.assertEqual(door.row(16).rstrip(), " " * 30 + "Which :")
+        # Colour roles of the default scheme.
+        self.assertEqual(door.color(22, 5), (MAGENTA, BLACK))  # box line
+        self.assertEqual(door.color(29, 5), (RED, BLACK))  # accent "<"
+        self.assertEqual(door.color(30, 5), (LIGHT_MAGENTA, BLACK))  # prompt letter
+        self.assertEqual(door.color(36, 5), (BLUE, BLACK))  # menu description
+        self.assertEqual(door.color(31, 16), (LIGHT_MAGENTA, BLACK))  # "Which"
+
+        door.type("Q")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_linux_console_shows_the_colours(self):
+        # The Linux console's terminal type: eight colours, bright ones through bold.
+        write_color_dat(self.folder, extended_ansi=0)
+        door = self.start_local(term="linux")
+        self.enter_menu(door)
+        self.assertIsNotNone(door.console.find("<A> -  Add a BBS"), door.console.dump())
+        self.assertEqual(door.color(22, 5), (MAGENTA, BLACK))
+        self.assertEqual(door.color(30, 5), (LIGHT_MAGENTA, BLACK))
+        self.assertEqual(door.color(36, 5), (BLUE, BLACK))
+        self.assertEqual(door.color(2, 24), (BLACK, LIGHT_GREY))
+        door.press("F7")
+        door.wait_until(lambda: "Time Left : 35" in door.row(25), what="F7 on the Linux console")
+        door.type("Q")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_caller_below_sysop_level_has_no_setup(self):
+        write_color_dat(self.folder, extended_ansi=1, sysop_level=10)
+        door = self.start_local()
+        self.enter_menu(door)
+        self.assertIsNone(door.console.find("Setup Menu"), door.console.dump())
+        self.assertIsNotNone(door.console.find("This menu"))
+        door.type("Z")  # not in a caller's key set: nothing happens
+        door.type("Q")
+        self.assertEqual(door.wait_exit(), 0)
+
+    def test_f9_ends_the_door_at_once(self):
+        door = self.start_local()
+        self.enter_menu(door)
+        door.press("F9")
+        self.assertEqual(door.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

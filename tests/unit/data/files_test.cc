@@ -1,0 +1,83 @@
+// DOS paths and names on a Linux file system, and the DOS error numbers of failures.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/unit/door_test.h"
+
+namespace bk {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FilesTest, ErrnoBecomesTheDosErrorNumber) {
+  struct Case {
+    int err;
+    int reading, writing;
+  };
+  const Case cases[] = {
+      {ENOENT, 2, 2},  {ENOTDIR, 3, 3},    {ENAMETOOLONG, 3, 3}, {EMFILE, 4, 4},
+      {ENFILE, 4, 4},  {EACCES, 5, 5},     {EPERM, 5, 5},        {EROFS, 5, 5},
+      {EISDIR, 5, 5},  {ETXTBSY, 5, 5},    {EBADF, 6, 6},        {EXDEV, 17, 17},
+      {EIO, 100, 101}, {ENOSPC, 101, 101}, {EDQUOT, 101, 101},   {EFBIG, 101, 101},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.reading, DosErrorFromErrno(c.err, false)) << c.err;
+    EXPECT_EQ(c.writing, DosErrorFromErrno(c.err, true)) << c.err;
+  }
+}
+
+class ResolvePathTest : public DoorTest {
+ protected:
+  void TearDown() override {
+    unsetenv("BOARDKEEP_DRIVE_C");
+    DoorTest::TearDown();
+  }
+  static void Touch(const fs::path& p) {
+    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+    WriteFileBytes(p, "x");
+  }
+};
+
+TEST_F(ResolvePathTest, ComponentsAreFoundWithoutRegardToCase) {
+  Touch("Ads/News.zip");
+  EXPECT_EQ("Ads/News.zip", ResolvePath("ADS\\NEWS.ZIP"));
+  EXPECT_EQ("Ads/News.zip", ResolvePath("ads/news.zip"));
+  // What does not exist keeps the spelling it was given, below what does.
+  EXPECT_EQ("Ads/NEW.ZIP", ResolvePath("ADS\\NEW.ZIP"));
+  EXPECT_EQ("UPLOAD/X.ZIP", ResolvePath("UPLOAD\\X.ZIP"));
+}
+
+TEST_F(ResolvePathTest, TheExactSpellingWinsOverAnotherCase) {
+  Touch("news.zip");
+  Touch("NEWS.ZIP");
+  EXPECT_EQ("NEWS.ZIP", ResolvePath("NEWS.ZIP"));
+  EXPECT_EQ("news.zip", ResolvePath("news.zip"));
+  EXPECT_EQ("NEWS.ZIP", DataFilePath("NEWS.ZIP"));
+  EXPECT_EQ("NEWS.ZIP", DataFilePath("News.Zip")) << "the first match in byte order";
+}
+
+TEST_F(ResolvePathTest, DriveLettersMapToFolders) {
+  Touch("drive_c/BBS/Utils/PKZIP.EXE");
+  EXPECT_EQ("drive_c/BBS/Utils/PKZIP.EXE", ResolvePath("c:\\bbs\\utils\\pkzip.exe"));
+  Touch("elsewhere/bbs/dsz.exe");
+  setenv("BOARDKEEP_DRIVE_C", (dir_ / "elsewhere").c_str(), 1);
+  EXPECT_EQ((dir_ / "elsewhere").string() + "/bbs/dsz.exe", ResolvePath("C:\\BBS\\DSZ.EXE"));
+}
+
+TEST_F(ResolvePathTest, LinuxAbsolutePathsAreKept) {
+  EXPECT_EQ("/usr/bin/SZ", ResolvePath("/usr/bin/SZ"));
+}
+
+TEST_F(ResolvePathTest, DataFilesKeepTheProgramsSpellingUntilAnotherCaseExists) {
+  EXPECT_EQ("BrdKeep.Dat", DataFilePath("BrdKeep.Dat"));
+  Touch("BRDKEEP.DAT");
+  EXPECT_EQ("BRDKEEP.DAT", DataFilePath("BrdKeep.Dat"));
+  EXPECT_TRUE(FileExists(DataFilePath("BrdKeep.Dat")));
+  EXPECT_FALSE(FileExists("Protos.Dat"));
+}
+
+}  // namespace
+}  // namespace bk

@@ -1,0 +1,217 @@
+// BrdKeep.Dat on real files: creation with the built-in listings, counting, reading, writing,
+// the exit codes of failures and the write lock.
+#include "door/data/listing_db.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "door/data/record_codec.h"
+#include "tests/unit/data/data_test_support.h"
+#include "tests/unit/door_test.h"
+
+namespace bk {
+namespace {
+
+class ListingDbTest : public DoorTest {
+ protected:
+  ListingRecord Numbered(int16_t n, const std::string& name) {
+    ListingRecord r;
+    r.RecordNumber = n;
+    r.BoardName = name;
+    r.Status = kStatusEntered;
+    return r;
+  }
+  void WriteRecords(int count, size_t extra_bytes = 0) {
+    std::string bytes;
+    for (int k = 1; k <= count; ++k) {
+      ListingBytes b =
+          EncodeListing(Numbered(static_cast<int16_t>(k), "Board " + std::to_string(k)));
+      bytes.append(b.begin(), b.end());
+    }
+    bytes.append(extra_bytes, 'x');
+    WriteFileBytes("BrdKeep.Dat", bytes);
+  }
+};
+
+TEST_F(ListingDbTest, FreshStartWritesTheFourBuiltInListings) {
+  EnsureListingDatabase();
+  EXPECT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(4, ListingCount);
+  for (int16_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    ListingRecord r;
+    ReadListing(n, r);
+    ListingRecord expected = BuiltInListing(n);
+    expected.RecordNumber = n;
+    EXPECT_EQ(expected, r);
+    EXPECT_EQ(kStatusBuiltIn, r.Status);
+    EXPECT_EQ(1, r.Nodes);
+    EXPECT_EQ("None", r.SpareText);
+    EXPECT_EQ(1200, r.MinBaud);
+    EXPECT_EQ(r.SoftwareName + " " + r.SoftwareVersion, r.SoftwareText);
+    EXPECT_EQ(BuiltInListing(1).InfoBy, r.InfoBy);
+    // Ad files are 8.3 upper-case .ZIP names.
+    ASSERT_GE(r.AdFile.size(), 5u);
+    EXPECT_LE(r.AdFile.size(), 12u);
+    EXPECT_EQ(".ZIP", r.AdFile.substr(r.AdFile.size() - 4));
+    EXPECT_LE(r.AdFile.size() - 4, 8u);
+    for (char c : r.AdFile) EXPECT_FALSE(std::islower(static_cast<unsigned char>(c)));
+  }
+}
+
+TEST_F(ListingDbTest, BuiltInListingsFollowTheirStructure) {
+  struct Shape {
+    int32_t max_baud;
+    int16_t pay_required;
+    int comments;
+  };
+  const Shape shapes[] = {{14400, 0, 5}, {16800, 0, 5}, {16800, 1, 5}, {14400, 1, 3}};
+  for (int n = 1; n <= 4; ++n) {
+    SCOPED_TRACE(n);
+    ListingRecord r = BuiltInListing(n);
+    EXPECT_EQ(shapes[n - 1].max_baud, r.MaxBaud);
+    EXPECT_EQ(shapes[n - 1].pay_required, r.PayRequired);
+    if (r.PayRequired == 0) {
+      EXPECT_EQ("None", r.PayRate);
+    }
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(c < shapes[n - 1].comments, !r.Comment[c].empty()) << c;
+    const std::string composed = "(" + r.AreaCode + ") " + r.Exchange + "-" + r.LastFour;
+    EXPECT_EQ(composed, r.PhoneText);
+  }
+  // Listing 1's number is not dialable: its exchange and last four are letters.
+  ListingRecord down = BuiltInListing(1);
+  for (char c : down.Exchange + down.LastFour)
+    EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
+}
+
+TEST_F(ListingDbTest, AnExistingEmptyDatabaseStaysEmpty) {
+  WriteFileBytes("BrdKeep.Dat", "");
+  EnsureListingDatabase();
+  CountListings();
+  EXPECT_EQ(0, ListingCount);
+  EXPECT_EQ(0u, std::filesystem::file_size("BrdKeep.Dat"));
+}
+
+TEST_F(ListingDbTest, AFileInAnotherLetterCaseIsUsed) {
+  WriteRecords(2);
+  std::filesystem::rename("BrdKeep.Dat", "BRDKEEP.DAT");
+  EnsureListingDatabase();
+  EXPECT_FALSE(std::filesystem::exists("BrdKeep.Dat"));
+  CountListings();
+  EXPECT_EQ(2, ListingCount);
+  WriteListing(Numbered(3, "Third"));
+  EXPECT_EQ(3u * 1325, std::filesystem::file_size("BRDKEEP.DAT"));
+}
+
+TEST_F(ListingDbTest, CountsWholeRecordsOnly) {
+  CountListings();
+  EXPECT_EQ(0, ListingCount) << "a missing file counts 0";
+  WriteRecords(3, 100);
+  CountListings();
+  EXPECT_EQ(3, ListingCount);
+}
+
+TEST_F(ListingDbTest, WritesAtTheRecordNumberAndAppendsOneRecord) {
+  WriteRecords(4);
+  CountListings();
+  ListingRecord deleted = Numbered(2, "Gone");
+  deleted.Status = kStatusDeleted;
+  WriteListing(deleted);
+  WriteListing(Numbered(5, "Fifth"));
+  EXPECT_EQ(5u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(4, ListingCount) << "the write does not count";
+  CountListings();
+  EXPECT_EQ(5, ListingCount);
+  ListingRecord r;
+  ReadListing(2, r);
+  EXPECT_EQ(deleted, r);
+  ReadListing(5, r);
+  EXPECT_EQ("Fifth", r.BoardName);
+  ReadListing(1, r);
+  EXPECT_EQ("Board 1", r.BoardName);
+}
+
+TEST_F(ListingDbTest, FailuresEndWithTheDosErrorAndAReport) {
+  Ending missing = EndingOf([&] { WriteListing(Numbered(1, "x")); });
+  EXPECT_EQ(2, missing.code);
+  EXPECT_EQ("BrdKeep.Dat: open error (2)\n", missing.report);
+  EXPECT_FALSE(std::filesystem::exists("BrdKeep.Dat")) << "a write never creates the file";
+
+  WriteRecords(2, 100);
+  ListingRecord r;
+  Ending short_read = EndingOf([&] { ReadListing(3, r); });
+  EXPECT_EQ(100, short_read.code);
+  EXPECT_EQ("BrdKeep.Dat: read error (100)\n", short_read.report);
+}
+
+TEST_F(ListingDbTest, AFolderInThePlaceOfTheFileIsAccessDenied) {
+  std::filesystem::create_directory("BrdKeep.Dat");
+  EXPECT_EQ(5, EndingOf([] { EnsureListingDatabase(); }).code);
+  ListingRecord r;
+  EXPECT_EQ(5, EndingOf([&] { ReadListing(1, r); }).code);
+  EXPECT_EQ(5, EndingOf([&] { WriteListing(Numbered(1, "x")); }).code);
+}
+
+TEST_F(ListingDbTest, AFullDiskIsAWriteError) {
+  WriteRecords(1);
+  EXPECT_EQ(101, ExitCodeWithFileLimit(1325, [&] { WriteListing(Numbered(2, "x")); }));
+  EXPECT_EQ(1325u, std::filesystem::file_size("BrdKeep.Dat"));
+  std::filesystem::remove("BrdKeep.Dat");
+  EXPECT_EQ(101, ExitCodeWithFileLimit(1000, [] { EnsureListingDatabase(); }));
+}
+
+// Whether another process could take a write lock on the file now, without waiting.
+bool OtherProcessCanLock(const char* path) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(path, O_RDWR);
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    _exit(fd >= 0 && fcntl(fd, F_SETLK, &lock) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(ListingDbTest, TheWriteLockOutlivesRecordTransfers) {
+  WriteRecords(2);
+  EXPECT_TRUE(OtherProcessCanLock("BrdKeep.Dat"));
+  {
+    ListingFileLock lock;
+    EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+    // Each transfer opens and closes the file; the lock must survive those closes.
+    ListingRecord r;
+    ReadListing(1, r);
+    CountListings();
+    WriteListing(Numbered(3, "Third"));
+    EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+  }
+  EXPECT_TRUE(OtherProcessCanLock("BrdKeep.Dat"));
+}
+
+TEST_F(ListingDbTest, ANestedLockNeitherBlocksNorReleasesEarly) {
+  WriteRecords(1);
+  {
+    ListingFileLock outer;
+    { ListingFileLock inner; }
+    EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+  }
+  EXPECT_TRUE(OtherProcessCanLock("BrdKeep.Dat"));
+}
+
+TEST_F(ListingDbTest, LockingAMissingDatabaseEndsTheProgram) {
+  EXPECT_EQ(2, EndingOf([] { ListingFileLock lock; }).code);
+  WriteRecords(1);
+  ListingFileLock lock;  // the failed one left nothing behind
+  EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+}
+
+}  // namespace
+}  // namespace bk

@@ -1,0 +1,339 @@
+// The caller's line on real descriptors: a pty standing in for the modem, and socket pairs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/line_devices.h"
+#include "platform/programs.h"
+#include "platform/testing/pty_pair.h"
+
+namespace bk {
+namespace {
+
+using std::chrono::milliseconds;
+constexpr milliseconds kPatience{5000};  // only ever waited out when something is broken
+
+void WriteText(SerialDevice& line, const std::string& text) {
+  line.Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// Reads from the line until `want` bytes came or the patience ran out.
+std::string ReadText(SerialDevice& line, size_t want) {
+  std::string got;
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (got.size() < want && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{line.InputFd(), POLLIN, 0};
+    poll(&p, 1, 50);
+    uint8_t buf[256];
+    size_t n = line.Read(buf, sizeof buf);
+    got.append(reinterpret_cast<char*>(buf), n);
+  }
+  return got;
+}
+
+// True once the tty layer has taken the XOFF: the slave then offers no room for output.
+bool WaitOutputStopped(int slave_fd) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd p{slave_fd, POLLOUT, 0};
+    if (poll(&p, 1, 0) == 0) return true;
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return false;
+}
+
+TEST(NearestTermiosSpeedTest, PicksTheNearestStandardSpeed) {
+  struct Case {
+    int32_t bps;
+    int32_t want_bps;
+    speed_t want_code;
+  };
+  const Case cases[] = {
+      {2400, 2400, B2400},          {9600, 9600, B9600},    {14400, 19200, B19200},
+      {28800, 38400, B38400},       {33600, 38400, B38400}, {31200, 38400, B38400},
+      {12000, 9600, B9600},         {57600, 57600, B57600}, {115200, 115200, B115200},
+      {200000, 230400, B230400},    {1, 50, B50},           {300, 300, B300},
+      {9000000, 4000000, B4000000}, {1200, 1200, B1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bps);
+    TermiosSpeed s = NearestTermiosSpeed(c.bps);
+    EXPECT_EQ(c.want_bps, s.bps);
+    EXPECT_EQ(c.want_code, s.code);
+  }
+}
+
+class PtyLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_GE(pty_.master(), 0);
+    line_ = OpenLineSpec(pty_.slave_path());
+    ASSERT_NE(nullptr, line_);
+  }
+
+  termios SlaveTermios() {
+    termios tio{};
+    EXPECT_EQ(0, tcgetattr(line_->InputFd(), &tio));
+    return tio;
+  }
+
+  PtyPair pty_;
+  std::unique_ptr<SerialDevice> line_;
+};
+
+TEST_F(PtyLineTest, CarriesBytesBothWaysRaw) {
+  EXPECT_TRUE(line_->HandlesXonXoff());
+  EXPECT_TRUE(line_->Carrier());
+  EXPECT_EQ(line_->InputFd(), line_->ChildFd());
+
+  // Every byte value but XON and XOFF passes unchanged: no echo, no CR/LF translation.
+  std::string all;
+  for (int b = 0; b < 256; ++b) {
+    if (b != 0x11 && b != 0x13) all += static_cast<char>(b);
+  }
+  pty_.Send(all);
+  EXPECT_EQ(all, ReadText(*line_, all.size()));
+  WriteText(*line_, all);
+  EXPECT_EQ(all, pty_.ReceiveUntil(all, kPatience));
+  EXPECT_EQ("", pty_.Receive(milliseconds(50)));  // nothing echoed back
+}
+
+TEST_F(PtyLineTest, SetsTheTtyUpForTheDoor) {
+  termios tio = SlaveTermios();
+  EXPECT_TRUE(tio.c_iflag & IXON);
+  EXPECT_TRUE(tio.c_iflag & IXANY);
+  EXPECT_FALSE(tio.c_iflag & IXOFF);
+  EXPECT_TRUE(tio.c_cflag & CLOCAL);
+  EXPECT_FALSE(tio.c_cflag & HUPCL);
+  EXPECT_FALSE(tio.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_FALSE(tio.c_oflag & OPOST);
+  EXPECT_EQ(static_cast<tcflag_t>(CS8), tio.c_cflag & CSIZE);
+  EXPECT_FALSE(tio.c_cflag & (PARENB | CSTOPB));
+  // The line must stay blocking for transfer programs run on it.
+  EXPECT_FALSE(fcntl(line_->InputFd(), F_GETFL) & O_NONBLOCK);
+}
+
+TEST(LineFormatFlagsTest, FormatBitsAndRangeChecks) {
+  EXPECT_EQ(tcflag_t{CS8}, LineFormatFlags(8, 0, 1));
+  EXPECT_EQ(tcflag_t{CS7 | PARENB | CSTOPB}, LineFormatFlags(7, 1, 2));
+  EXPECT_EQ(tcflag_t{CS5 | PARENB | PARODD}, LineFormatFlags(5, 2, 1));
+  EXPECT_EQ(tcflag_t{CS6}, LineFormatFlags(6, 0, 1));
+  for (auto [bits, parity, stop] :
+       {std::array{4, 0, 1}, std::array{9, 0, 1}, std::array{8, 3, 1}, std::array{8, -1, 1},
+        std::array{8, 0, 0}, std::array{8, 0, 3}}) {
+    EXPECT_EQ(std::nullopt, LineFormatFlags(bits, parity, stop)) << bits << parity << stop;
+  }
+}
+
+// A pty keeps 8 bits without parity whatever it is told; speed and stop bits it keeps.
+TEST_F(PtyLineTest, ConfigureSetsSpeedAndFormat) {
+  line_->Configure(14400, 8, 0, 2);
+  termios tio = SlaveTermios();
+  EXPECT_EQ(static_cast<speed_t>(B19200), cfgetospeed(&tio));
+  EXPECT_EQ(static_cast<speed_t>(B19200), cfgetispeed(&tio));
+  EXPECT_TRUE(tio.c_cflag & CSTOPB);
+
+  line_->Configure(2400, 8, 0, 1);
+  tio = SlaveTermios();
+  EXPECT_EQ(static_cast<speed_t>(B2400), cfgetospeed(&tio));
+  EXPECT_FALSE(tio.c_cflag & CSTOPB);
+
+  // Speed 0 keeps the speed; a format out of range keeps the format.
+  line_->Configure(0, 9, 0, 2);
+  line_->Configure(0, 8, 3, 2);
+  termios after = SlaveTermios();
+  EXPECT_EQ(static_cast<speed_t>(B2400), cfgetospeed(&after));
+  EXPECT_EQ(tio.c_cflag, after.c_cflag);
+}
+
+TEST_F(PtyLineTest, XoffHoldsOutputUntilXonAndNeverReachesTheDoor) {
+  pty_.Send("\x13");
+  ASSERT_TRUE(WaitOutputStopped(line_->InputFd()));
+  std::thread writer([&] { WriteText(*line_, "held text"); });
+  EXPECT_EQ("", pty_.Receive(milliseconds(300)));
+  pty_.Send("\x11");
+  EXPECT_EQ("held text", pty_.ReceiveUntil("held text", kPatience));
+  writer.join();
+
+  pty_.Send("z");
+  EXPECT_EQ("z", ReadText(*line_, 1));
+  uint8_t buf[16];
+  EXPECT_EQ(0u, line_->Read(buf, sizeof buf));
+}
+
+TEST_F(PtyLineTest, AnyByteAfterXoffResumesAndIsReceived) {
+  pty_.Send("\x13");
+  ASSERT_TRUE(WaitOutputStopped(line_->InputFd()));
+  std::thread writer([&] { WriteText(*line_, "resumed"); });
+  EXPECT_EQ("", pty_.Receive(milliseconds(200)));
+  pty_.Send("x");
+  EXPECT_EQ("resumed", pty_.ReceiveUntil("resumed", kPatience));
+  writer.join();
+  EXPECT_EQ("x", ReadText(*line_, 1));
+}
+
+TEST_F(PtyLineTest, CarrierGoesWithTheFarSide) {
+  EXPECT_TRUE(line_->Carrier());
+  pty_.CloseMaster();
+  EXPECT_FALSE(line_->Carrier());
+  WriteText(*line_, "nobody listens");  // returns instead of waiting
+  uint8_t buf[16];
+  EXPECT_EQ(0u, line_->Read(buf, sizeof buf));
+}
+
+TEST_F(PtyLineTest, XoffHoldEndsWhenCarrierDrops) {
+  pty_.Send("\x13");
+  ASSERT_TRUE(WaitOutputStopped(line_->InputFd()));
+  std::thread writer([&] { WriteText(*line_, "never sent"); });
+  std::this_thread::sleep_for(milliseconds(150));
+  pty_.CloseMaster();
+  writer.join();  // hangs here if the hold outlives carrier
+  EXPECT_FALSE(line_->Carrier());
+}
+
+TEST_F(PtyLineTest, CloseClearsHupclAndLetsGoOfTheLine) {
+  int fd = open(pty_.slave_path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios tio{};
+  tcgetattr(fd, &tio);
+  tio.c_cflag |= HUPCL;
+  tcsetattr(fd, TCSANOW, &tio);
+  line_->Close();
+  EXPECT_EQ(-1, line_->InputFd());
+  EXPECT_FALSE(line_->Carrier());
+  tcgetattr(fd, &tio);
+  EXPECT_FALSE(tio.c_cflag & HUPCL);
+  close(fd);
+}
+
+TEST_F(PtyLineTest, ChildProgramUsesTheLineAsItsStdio) {
+  pty_.Send("abc");
+  auto programs = NewPosixPrograms();
+  EXPECT_EQ(0, programs->Run("/usr/bin/head", {"-c", "3"}, line_->ChildFd()));
+  EXPECT_EQ("abc", pty_.ReceiveUntil("abc", kPatience));
+}
+
+class SocketLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_));
+    line_ = OpenLineSpec("fd:" + std::to_string(fds_[0]));
+    ASSERT_NE(nullptr, line_);
+  }
+  void TearDown() override {
+    line_.reset();
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  void PeerSend(const std::string& s) {
+    ASSERT_EQ(ssize_t(s.size()), write(fds_[1], s.data(), s.size()));
+  }
+  std::string PeerReceive() {
+    char buf[256];
+    pollfd p{fds_[1], POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kPatience.count())) <= 0) return "";
+    ssize_t n = read(fds_[1], buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+  }
+
+  int fds_[2] = {-1, -1};
+  std::unique_ptr<SerialDevice> line_;
+};
+
+TEST_F(SocketLineTest, PassesXonXoffToTheDriverAndBytesBothWays) {
+  EXPECT_FALSE(line_->HandlesXonXoff());
+  EXPECT_EQ(fds_[0], line_->InputFd());
+  EXPECT_EQ(fds_[0], line_->ChildFd());
+  PeerSend(
+      "a\x13"
+      "b\x11");
+  EXPECT_EQ(
+      "a\x13"
+      "b\x11",
+      ReadText(*line_, 4));
+  WriteText(*line_, "hello");
+  EXPECT_EQ("hello", PeerReceive());
+}
+
+TEST_F(SocketLineTest, CarrierLastsUntilTheLastBytesAreRead) {
+  EXPECT_TRUE(line_->Carrier());
+  PeerSend("bye");
+  shutdown(fds_[1], SHUT_RDWR);
+  close(fds_[1]);
+  fds_[1] = -1;
+  EXPECT_TRUE(line_->Carrier());
+  EXPECT_EQ("bye", ReadText(*line_, 3));
+  EXPECT_FALSE(line_->Carrier());
+  WriteText(*line_, "gone");  // no SIGPIPE, no wait
+  EXPECT_FALSE(line_->Carrier());
+}
+
+TEST(LineSpecTest, RejectsWhatCannotBeALine) {
+  for (const char* spec : {"", "fd:", "fd:x", "fd:-1", "fd:12a", "fd:987654", "/nonexistent/tty"}) {
+    SCOPED_TRACE(spec);
+    EXPECT_EQ(nullptr, OpenLineSpec(spec));
+  }
+  EXPECT_EQ(nullptr, OpenComPort(0));
+  EXPECT_EQ(nullptr, OpenComPort(5));
+}
+
+TEST(LineSpecTest, ComPortTakesItsDeviceFromTheEnvironment) {
+  PtyPair pty;
+  ASSERT_GE(pty.master(), 0);
+  setenv("BOARDKEEP_COM3", pty.slave_path().c_str(), 1);
+  auto line = OpenComPort(3);
+  unsetenv("BOARDKEEP_COM3");
+  ASSERT_NE(nullptr, line);
+  EXPECT_TRUE(line->HandlesXonXoff());
+  WriteText(*line, "com3");
+  EXPECT_EQ("com3", pty.ReceiveUntil("com3", kPatience));
+}
+
+TEST(LineSpecTest, InheritedDescriptorIsMadeBlockingForChildren) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds));
+  auto line = OpenLineSpec("FD:" + std::to_string(fds[0]));
+  ASSERT_NE(nullptr, line);
+  EXPECT_FALSE(fcntl(fds[0], F_GETFL) & O_NONBLOCK);
+  line.reset();
+  EXPECT_GE(fcntl(fds[0], F_GETFD), 0);  // an inherited descriptor stays open
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LineSpecTest, StdioReadsZeroAndWritesOne) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  int saved_in = dup(0), saved_out = dup(1);
+  dup2(fds[0], 0);
+  dup2(fds[0], 1);
+  auto line = OpenLineSpec("STDIO");
+  bool opened = line != nullptr;
+  int child_fd = opened ? line->ChildFd() : -2;
+  if (opened) WriteText(*line, "out");
+  line.reset();
+  dup2(saved_in, 0);
+  dup2(saved_out, 1);
+  close(saved_in);
+  close(saved_out);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(0, child_fd);
+  char buf[8] = {};
+  EXPECT_EQ(3, read(fds[1], buf, sizeof buf));
+  EXPECT_EQ("out", std::string(buf));
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
+}  // namespace bk

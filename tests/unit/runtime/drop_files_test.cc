@@ -1,0 +1,497 @@
+// The drop-file readers on real files in a temporary BBS folder: the fields each format fills,
+// the reading rules of the text items, and every failure message.
+#include "door/runtime/drop_files.h"
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "door/runtime/call_state.h"
+#include "door/runtime/local_screen.h"
+#include "tests/unit/door_test.h"
+
+namespace bk {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DropFilesTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    fs::create_directory(dir_ / "node1");
+    Call.DropPath = "node1\\";
+  }
+
+  // Writes lines, each ended by `end`, as the file `name` of the BBS folder.
+  void WriteLines(const std::string& name, const std::vector<std::string>& lines,
+                  const std::string& end = "\r\n") {
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    WriteFileBytes(dir_ / "node1" / name, text);
+  }
+
+  // Runs a reader; the exit code it ended with, or -1 when it returned.
+  int Read(DropFileReader reader) {
+    return RunUntilEnd([&] { reader(); });
+  }
+
+  // The whole local screen as text, for finding a message.
+  std::string Screen() const { return LocalScreen.DebugDump(); }
+};
+
+// A DOOR.SYS with every line numbered; the fields the reader takes are set by the caller.
+std::vector<std::string> DoorSysLines() {
+  std::vector<std::string> lines(38);
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = std::to_string(i + 1);
+  lines[0] = "COM2:";
+  lines[1] = "19200";
+  lines[9] = "JOHN DOE";
+  lines[14] = "110";
+  lines[18] = "45";
+  lines[19] = "GR";
+  return lines;
+}
+
+TEST_F(DropFilesTest, DoorSysFillsTheCall) {
+  WriteLines("DOOR.SYS", DoorSysLines());
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(2, Call.ComPort);
+  EXPECT_EQ(19200, Call.BaudRate);
+  EXPECT_EQ("JOHN DOE", Call.UserName);
+  EXPECT_EQ(110, Call.SecurityLevel);
+  EXPECT_EQ(45, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+}
+
+TEST_F(DropFilesTest, LineFeedsAloneReadAsCrLf) {
+  WriteLines("door.sys", DoorSysLines(), "\n");
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(19200, Call.BaudRate);
+  EXPECT_EQ("JOHN DOE", Call.UserName);
+  EXPECT_EQ(45, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+}
+
+struct DoorSysCase {
+  const char* name;
+  size_t line;  // 1-based
+  const char* text;
+  int16_t port;
+  int32_t baud;
+  int16_t security;
+  int16_t time;
+  bool ansi;
+};
+
+TEST_F(DropFilesTest, DoorSysItemRules) {
+  const DoorSysCase cases[] = {
+      {"port 0 gives a local call", 1, "COM0:", 0, 0, 110, 45, true},
+      {"port without colon", 1, "COM3", 3, 19200, 110, 45, true},
+      {"port line too short", 1, "CO", 0, 0, 110, 45, true},
+      {"port not a digit", 1, "COMx", 0, 0, 110, 45, true},
+      {"flag is exact", 20, "gr", 2, 19200, 110, 45, false},
+      {"flag with trailing blank", 20, "GR ", 2, 19200, 110, 45, false},
+      {"negative number", 15, "-5", 2, 19200, -5, 45, true},
+      {"number wraps to 16 bits", 19, "70000", 2, 19200, 110, 4464, true},
+      {"hexadecimal number", 15, "$FF", 2, 19200, 255, 45, true},
+      {"rest of a number line ignored", 15, "120 points", 2, 19200, 120, 45, true},
+      {"leading blanks before a number", 19, "   30", 2, 19200, 110, 30, true},
+  };
+  for (const DoorSysCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetCallState();
+    Call.DropPath = "node1\\";
+    std::vector<std::string> lines = DoorSysLines();
+    lines[c.line - 1] = c.text;
+    WriteLines("DOOR.SYS", lines);
+    EXPECT_EQ(-1, Read(ReadDoorSys));
+    EXPECT_EQ(c.port, Call.ComPort);
+    EXPECT_EQ(c.baud, Call.BaudRate);
+    EXPECT_EQ(c.security, Call.SecurityLevel);
+    EXPECT_EQ(c.time, Call.TimeLimit);
+    EXPECT_EQ(c.ansi, Call.AnsiEnabled);
+  }
+}
+
+TEST_F(DropFilesTest, BlankLineBeforeNumberShiftsTheLinesAfterIt) {
+  std::vector<std::string> lines = DoorSysLines();
+  // Line 15 is empty: the level comes from line 16, and each later item one line down.
+  lines[14] = "";
+  lines[15] = "77";
+  lines[19] = "33";
+  lines[20] = "GR";
+  WriteLines("DOOR.SYS", lines);
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(77, Call.SecurityLevel);
+  EXPECT_EQ(33, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+}
+
+TEST_F(DropFilesTest, MissingLinesReadAsEmptyAndZero) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines.resize(16);
+  WriteLines("DOOR.SYS", lines);
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(110, Call.SecurityLevel);
+  EXPECT_EQ(0, Call.TimeLimit);
+  EXPECT_FALSE(Call.AnsiEnabled);
+}
+
+TEST_F(DropFilesTest, LongLinesKeep255CharactersAndTheRestIsSkipped) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines[9] = std::string(100000, 'N');
+  WriteLines("DOOR.SYS", lines);
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(std::string(255, 'N'), Call.UserName);
+  EXPECT_EQ(110, Call.SecurityLevel);
+  EXPECT_EQ(45, Call.TimeLimit);
+}
+
+TEST_F(DropFilesTest, CtrlZEndsTheFile) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines.resize(18);
+  lines[17] += "\x1a";
+  lines.push_back("50");
+  WriteLines("DOOR.SYS", lines);
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(0, Call.TimeLimit);
+}
+
+TEST_F(DropFilesTest, DoorSysNumberThatIsNotANumberIsAReadError) {
+  const std::pair<size_t, const char*> bad[] = {
+      {15, "abc"}, {4, "x1"}, {19, "99999999999"}, {2, "24OO"}};
+  for (const auto& [line, text] : bad) {
+    SCOPED_TRACE(text);
+    ResetLocalScreen();
+    console_.beeps = 0;
+    std::vector<std::string> lines = DoorSysLines();
+    lines[line - 1] = text;
+    WriteLines("DOOR.SYS", lines);
+    EXPECT_EQ(0, Read(ReadDoorSys));
+    EXPECT_EQ("\xFE ERROR: Could not read from file: NODE1\\DOOR.SYS", Row(1));
+    EXPECT_EQ(2, console_.beeps);  // the two BELs
+  }
+}
+
+TEST_F(DropFilesTest, DoorSysReadErrorKeepsTheFieldsReadBefore) {
+  std::vector<std::string> lines = DoorSysLines();
+  lines[14] = "abc";
+  WriteLines("DOOR.SYS", lines);
+  EXPECT_EQ(0, Read(ReadDoorSys));
+  EXPECT_EQ("JOHN DOE", Call.UserName);
+  EXPECT_EQ(60, Call.TimeLimit);
+}
+
+TEST_F(DropFilesTest, NamesAreFoundWithoutRegardToCase) {
+  fs::create_directories(dir_ / "drive_c" / "Bbs");
+  WriteFileBytes(dir_ / "drive_c" / "Bbs" / "Door.Sys", "COM1:\r\n2400\r\n");
+  Call.DropPath = "c:\\BBS\\";
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(1, Call.ComPort);
+  EXPECT_EQ(2400, Call.BaudRate);
+}
+
+TEST_F(DropFilesTest, MissingFileMessageShowsTheUpperCasedPath) {
+  fs::create_directories(dir_ / "drive_c" / "bbs");
+  Call.DropPath = "c:\\bbs\\";
+  EXPECT_EQ(0, Read(ReadDoorSys));
+  EXPECT_EQ("\xFE ERROR: C:\\BBS\\DOOR.SYS not found!", Row(1));
+}
+
+struct MissingCase {
+  DropFileReader reader;
+  const char* message;
+};
+
+TEST_F(DropFilesTest, EveryReaderReportsItsMissingFile) {
+  const MissingCase cases[] = {
+      {ReadDoorSys, "\xFE ERROR: NODE1\\DOOR.SYS not found!"},
+      {ReadDorinfoDef, "\xFE ERROR: NODE1\\DORINFO1.DEF not found!"},
+      {ReadCallinfoBbs, "\xFE ERROR: NODE1\\CALLINFO.BBS not found!"},
+      {ReadSfdoorsDat, "\xFE ERROR: NODE1\\SFDOORS.DAT not found!"},
+      {ReadChainTxt, "\xFE ERROR: NODE1\\CHAIN.TXT not found!"},
+      {ReadTribbsSys, "\xFE ERROR: NODE1\\TRIBBS.SYS not found!"},
+      {ReadPcboardSys, "\xFE ERROR: NODE1\\PCBOARD.SYS not found!"},
+  };
+  for (const MissingCase& c : cases) {
+    SCOPED_TRACE(c.message);
+    ResetLocalScreen();
+    EXPECT_EQ(0, Read(c.reader));
+    EXPECT_EQ(c.message, Row(1));
+  }
+}
+
+TEST_F(DropFilesTest, DorinfoDef) {
+  WriteLines("DORINFO1.DEF", {"MY BBS", "SYSOP", "NAME", "COM1", "2400 BAUD,N,8,1", "0", "JANE",
+                              "SMITH", "CITY", "1", "95", "30"});
+  EXPECT_EQ(-1, Read(ReadDorinfoDef));
+  EXPECT_EQ(1, Call.ComPort);
+  EXPECT_EQ(2400, Call.BaudRate);
+  EXPECT_EQ("JANE SMITH", Call.UserName);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(95, Call.SecurityLevel);
+  EXPECT_EQ(30, Call.TimeLimit);
+}
+
+TEST_F(DropFilesTest, DorinfoDefAnsiOnlyForOneAndReadErrorWithoutBang) {
+  WriteLines("dorinfo1.def", {"B", "S", "N", "COM1", "2400", "0", "A", "B", "C", "2", "10", "5"});
+  EXPECT_EQ(-1, Read(ReadDorinfoDef));
+  EXPECT_FALSE(Call.AnsiEnabled);
+
+  WriteLines("dorinfo1.def", {"B", "S", "N", "COM1", "fast", "0", "A", "B", "C", "2", "10", "5"});
+  EXPECT_EQ(0, Read(ReadDorinfoDef));
+  EXPECT_EQ("\xFE ERROR reading from file: NODE1\\DORINFO1.DEF", Row(1));
+}
+
+std::vector<std::string> CallinfoLines() {
+  std::vector<std::string> lines(35, "x");
+  lines[0] = "ANN LEE";
+  lines[1] = "3";
+  lines[3] = "20";
+  lines[4] = "90";
+  lines[5] = "COLOR";
+  lines[28] = "COM4";
+  lines[34] = "7";
+  return lines;
+}
+
+TEST_F(DropFilesTest, CallinfoBbs) {
+  WriteLines("CALLINFO.BBS", CallinfoLines());
+  EXPECT_EQ(-1, Read(ReadCallinfoBbs));
+  EXPECT_EQ("ANN LEE", Call.UserName);
+  EXPECT_EQ(9600, Call.BaudRate);
+  EXPECT_EQ(20, Call.SecurityLevel);
+  EXPECT_EQ(90, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(4, Call.ComPort);
+}
+
+TEST_F(DropFilesTest, CallinfoSpeedCodes) {
+  const std::pair<const char*, int32_t> codes[] = {
+      {"0", 2400}, {"1", 300}, {"2", 1200}, {"3", 9600}, {"4", 19200},
+      {"5", 0},    {"6", 0},   {"-1", 0},   {"", 2400},  {"fast", 2400},
+  };
+  for (const auto& [code, baud] : codes) {
+    SCOPED_TRACE(code);
+    Call.BaudRate = 12345;
+    std::vector<std::string> lines = CallinfoLines();
+    lines[1] = code;
+    WriteLines("CALLINFO.BBS", lines);
+    EXPECT_EQ(-1, Read(ReadCallinfoBbs));
+    EXPECT_EQ(baud, Call.BaudRate);
+  }
+}
+
+TEST_F(DropFilesTest, CallinfoFlagAndLastLine) {
+  std::vector<std::string> lines = CallinfoLines();
+  lines[5] = "Color";
+  WriteLines("CALLINFO.BBS", lines);
+  EXPECT_EQ(-1, Read(ReadCallinfoBbs));
+  EXPECT_FALSE(Call.AnsiEnabled);
+
+  lines[34] = "seven";
+  WriteLines("CALLINFO.BBS", lines);
+  EXPECT_EQ(0, Read(ReadCallinfoBbs));
+  EXPECT_EQ("\xFE ERROR reading from file: NODE1\\CALLINFO.BBS!", Row(1));
+}
+
+TEST_F(DropFilesTest, SfdoorsDat) {
+  std::vector<std::string> lines(24, "0");
+  lines[1] = "SAM SF";
+  lines[4] = "14400";
+  lines[5] = "2";
+  lines[6] = "25";
+  lines[9] = "TRUE";
+  lines[10] = "200";
+  WriteLines("SFDOORS.DAT", lines);
+  EXPECT_EQ(-1, Read(ReadSfdoorsDat));
+  EXPECT_EQ("SAM SF", Call.UserName);
+  EXPECT_EQ(14400, Call.BaudRate);
+  EXPECT_EQ(2, Call.ComPort);
+  EXPECT_EQ(25, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(200, Call.SecurityLevel);
+
+  lines[23] = "end";
+  WriteLines("SFDOORS.DAT", lines);
+  EXPECT_EQ(0, Read(ReadSfdoorsDat));
+  EXPECT_EQ("\xFE ERROR reading from file: NODE1\\SFDOORS.DAT!", Row(1));
+}
+
+std::vector<std::string> ChainLines(const std::string& seconds) {
+  std::vector<std::string> lines(21, "0");
+  lines[2] = "WWIV USER";
+  lines[10] = "50";
+  lines[13] = "1";
+  lines[15] = seconds;
+  lines[19] = "38400";
+  lines[20] = "3";
+  return lines;
+}
+
+TEST_F(DropFilesTest, ChainTxtTakesSecondsAsMinutes) {
+  const std::pair<const char*, int16_t> times[] = {
+      {"3600", 60}, {"90", 1}, {"59", 0}, {"-120", -2}, {"65596", 1}};
+  for (const auto& [seconds, minutes] : times) {
+    SCOPED_TRACE(seconds);
+    WriteLines("CHAIN.TXT", ChainLines(seconds));
+    EXPECT_EQ(-1, Read(ReadChainTxt));
+    EXPECT_EQ(minutes, Call.TimeLimit);
+  }
+  EXPECT_EQ("WWIV USER", Call.UserName);
+  EXPECT_EQ(50, Call.SecurityLevel);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(38400, Call.BaudRate);
+  EXPECT_EQ(3, Call.ComPort);
+}
+
+TEST_F(DropFilesTest, TribbsSys) {
+  std::vector<std::string> lines(19, "0");
+  lines[1] = "TRI USER";
+  lines[3] = "30";
+  lines[5] = "Y";
+  lines[6] = "40";
+  lines[11] = "1";
+  lines[12] = "2400";
+  WriteLines("TRIBBS.SYS", lines);
+  EXPECT_EQ(-1, Read(ReadTribbsSys));
+  EXPECT_EQ("TRI USER", Call.UserName);
+  EXPECT_EQ(30, Call.SecurityLevel);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(40, Call.TimeLimit);
+  EXPECT_EQ(1, Call.ComPort);
+  EXPECT_EQ(2400, Call.BaudRate);
+
+  lines[10] = "eleven";
+  WriteLines("TRIBBS.SYS", lines);
+  EXPECT_EQ(0, Read(ReadTribbsSys));
+  EXPECT_EQ("\xFE ERROR reading from file: NODE1\\TRIBBS.SYS!", Row(1));
+}
+
+TEST_F(DropFilesTest, BinaryNoiseNeverBreaksAReader) {
+  std::string noise;
+  uint32_t state = 12345;
+  for (int i = 0; i < 20000; ++i) {
+    state = state * 1103515245 + 12345;
+    noise.push_back(static_cast<char>(state >> 16));
+  }
+  for (const char* name : {"DOOR.SYS", "DORINFO1.DEF", "CALLINFO.BBS", "SFDOORS.DAT", "CHAIN.TXT",
+                           "TRIBBS.SYS", "PCBOARD.SYS", "USERS"}) {
+    WriteFileBytes(dir_ / "node1" / name, noise);
+  }
+  for (DropFileReader reader : {ReadDoorSys, ReadDorinfoDef, ReadCallinfoBbs, ReadSfdoorsDat,
+                                ReadChainTxt, ReadTribbsSys, ReadPcboardSys}) {
+    int code = Read(reader);
+    EXPECT_TRUE(code == -1 || code == 0);
+    EXPECT_LE(Call.UserName.size(), 255u);
+  }
+}
+
+// ---- PCBoard ----
+
+struct PcbFiles {
+  std::array<uint8_t, 128> pcb{};
+  std::vector<uint8_t> users = std::vector<uint8_t>(800, 0);
+};
+
+PcbFiles GoodPcb() {
+  PcbFiles f;
+  f.pcb.fill(' ');
+  f.pcb[11] = 'Y';
+  std::memcpy(&f.pcb[18], " 9600", 5);
+  f.pcb[23] = 2;  // record 2, little-endian
+  f.pcb[24] = 0;
+  std::memcpy(&f.pcb[84], "  PAT PCB", 9);
+  f.pcb[109] = 0x2C;  // 300 minutes
+  f.pcb[110] = 0x01;
+  f.pcb[125] = '2';
+  f.users[400 + 107] = 250;
+  return f;
+}
+
+class PcboardTest : public DropFilesTest {
+ protected:
+  void Write(const PcbFiles& f, size_t pcb_size = 128) {
+    WriteFileBytes(dir_ / "node1" / "PCBOARD.SYS",
+                   std::string(reinterpret_cast<const char*>(f.pcb.data()), pcb_size));
+    WriteFileBytes(dir_ / "node1" / "USERS",
+                   std::string(reinterpret_cast<const char*>(f.users.data()), f.users.size()));
+  }
+};
+
+TEST_F(PcboardTest, FillsTheCallFromBothFiles) {
+  Write(GoodPcb());
+  EXPECT_EQ(-1, Read(ReadPcboardSys));
+  EXPECT_EQ(2, Call.ComPort);
+  EXPECT_EQ(9600, Call.BaudRate);
+  EXPECT_EQ("PAT PCB", Call.UserName);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(250, Call.SecurityLevel);
+  EXPECT_EQ(300, Call.TimeLimit);
+}
+
+TEST_F(PcboardTest, LocalSpeedPortZeroAndGraphicsOff) {
+  PcbFiles f = GoodPcb();
+  std::memcpy(&f.pcb[18], "Local", 5);
+  f.pcb[125] = '0';
+  f.pcb[11] = 'y';
+  Write(f);
+  EXPECT_EQ(-1, Read(ReadPcboardSys));
+  EXPECT_EQ(0, Call.BaudRate);
+  EXPECT_EQ(0, Call.ComPort);
+  EXPECT_FALSE(Call.AnsiEnabled);
+}
+
+TEST_F(PcboardTest, Failures) {
+  struct Case {
+    const char* name;
+    int16_t record;
+    size_t pcb_size;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"short PCBOARD.SYS", 2, 127, "\xFE ERROR reading from file: NODE1\\PCBOARD.SYS!"},
+      {"record 0", 0, 128, "\xFE ERROR reading from file: NODE1\\USERS!"},
+      {"negative record", -1, 128, "\xFE ERROR reading from file: NODE1\\USERS!"},
+      {"record past the end", 3, 128, "\xFE ERROR reading from file: NODE1\\USERS!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLocalScreen();
+    ResetCallState();
+    Call.DropPath = "node1\\";
+    PcbFiles f = GoodPcb();
+    f.pcb[23] = static_cast<uint8_t>(c.record & 0xFF);
+    f.pcb[24] = static_cast<uint8_t>((c.record >> 8) & 0xFF);
+    Write(f, c.pcb_size);
+    EXPECT_EQ(0, Read(ReadPcboardSys));
+    EXPECT_EQ(c.message, Row(1));
+    EXPECT_EQ("", Call.UserName);  // nothing is filled before both records are read
+  }
+}
+
+TEST_F(PcboardTest, MissingUsers) {
+  Write(GoodPcb());
+  fs::remove(dir_ / "node1" / "USERS");
+  EXPECT_EQ(0, Read(ReadPcboardSys));
+  EXPECT_EQ("\xFE ERROR: NODE1\\USERS not found!", Row(1));
+}
+
+TEST(DropFileKeywordsTest, KeywordTable) {
+  EXPECT_EQ(&ReadDoorSys, FindDropFileReader("GAP"));
+  EXPECT_EQ(&ReadPcboardSys, FindDropFileReader("PCB"));
+  EXPECT_EQ(&ReadSfdoorsDat, FindDropFileReader("SF"));
+  EXPECT_EQ(&ReadDorinfoDef, FindDropFileReader("RBBS"));
+  EXPECT_EQ(&ReadCallinfoBbs, FindDropFileReader("WC"));
+  EXPECT_EQ(&ReadTribbsSys, FindDropFileReader("TRIBBS"));
+  EXPECT_EQ(&ReadChainTxt, FindDropFileReader("WWIV"));
+  EXPECT_EQ(nullptr, FindDropFileReader("gap"));
+  EXPECT_EQ(nullptr, FindDropFileReader("GAP "));
+  EXPECT_EQ(nullptr, FindDropFileReader(""));
+}
+
+}  // namespace
+}  // namespace bk

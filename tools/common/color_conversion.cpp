@@ -1,0 +1,59 @@
+// The version 1.0 colour scheme converted into the current one.
+#include "tools/common/color_conversion.h"
+
+#include "door/data/record_file.h"
+#include "tools/common/tool_console.h"
+
+namespace bk {
+namespace {
+
+// The seven colours, in their order in both layouts.
+constexpr int16_t ColorScheme::*kColors[old_color_layout::kColorCount] = {
+    &ColorScheme::BoxLineColor,         &ColorScheme::DescriptionFieldColor,
+    &ColorScheme::DescriptionColor,     &ColorScheme::UserInputColor,
+    &ColorScheme::PromptLetterColor,    &ColorScheme::AccentColor,
+    &ColorScheme::MenuDescriptionColor,
+};
+
+}  // namespace
+
+OldColorScheme Version10ColorDefaults() {
+  const ColorScheme defaults;
+  OldColorScheme old{};
+  for (size_t i = 0; i < old.size(); ++i) old[i] = defaults.*kColors[i];
+  return old;
+}
+
+void ConvertColorScheme() {
+  OldColorScheme old;
+  if (DataFilePresent(kColorFileName)) {
+    OldColorBytes bytes;
+    ReadRecord(kColorFileName, 1, bytes.data(), bytes.size());
+    old = DecodeOldColorScheme(bytes.data());
+  } else {
+    old = Version10ColorDefaults();
+    CreateEmptyDataFile(kColorFileName);
+    OldColorBytes bytes = EncodeOldColorScheme(old);
+    WriteRecord(kColorFileName, 1, bytes.data(), bytes.size());
+  }
+
+  ColorScheme scheme;
+  if (DataFilePresent(kNewColorFileName)) {
+    ColorBytes bytes;
+    ReadRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
+    scheme = DecodeColorScheme(bytes.data());
+  } else {
+    CreateEmptyDataFile(kNewColorFileName);
+    ColorBytes bytes = EncodeColorScheme(scheme);
+    WriteRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
+  }
+
+  for (size_t i = 0; i < old.size(); ++i) scheme.*kColors[i] = old[i];
+  ConsoleLine("Writing Color.Dat");
+  ShortPause();
+  ColorBytes bytes = EncodeColorScheme(scheme);
+  WriteRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
+  RenameDataFile(kNewColorFileName, kColorFileName);
+}
+
+}  // namespace bk

@@ -1,0 +1,46 @@
+// listimport: one listing read from the 24 lines of Listtext.Txt, appended to BrdKeep.Dat.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "door/data/listing_record.h"
+
+namespace bk {
+
+constexpr const char* kImportFileName = "Listtext.Txt";
+constexpr size_t kImportLineCount = 24;
+using ImportLines = std::array<std::string, kImportLineCount>;
+
+// Splits a DOS text file into its first 24 lines. CR LF, a lone LF or a lone CR ends a line and
+// Ctrl-Z ends the text; a line is cut at 255 characters; missing lines are empty. Fed in pieces
+// so that a large file never has to be held whole.
+class ImportLineReader {
+ public:
+  // False once all 24 lines are complete (the rest of the file is not needed).
+  bool Feed(std::string_view piece);
+  const ImportLines& Lines() const { return lines_; }
+
+ private:
+  ImportLines lines_;
+  size_t line_ = 0;
+  bool after_cr_ = false;
+  bool ended_ = false;
+};
+
+ImportLines SplitImportLines(std::string_view text);
+
+// The lenient number of a line at 32-bit width: the longest leading part that is a number
+// ("38400 bps" -> 38400), 0 when there is none.
+int32_t TextToLong(std::string_view text);
+
+// The record the lines describe, numbered record_number.
+ListingRecord ImportedListing(const ImportLines& lines, int16_t record_number);
+
+// The whole run: the probes, the output lines, the append under the listing file lock and the
+// erase of Listtext.Txt.
+void ImportListing();
+
+}  // namespace bk

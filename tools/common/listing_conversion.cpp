@@ -1,0 +1,99 @@
+// Old listings to current ones, and the conversion of the whole listing database.
+#include "tools/common/listing_conversion.h"
+
+#include "door/data/listing_db.h"
+#include "door/data/record_file.h"
+#include "door/runtime/text.h"
+#include "tools/common/tool_console.h"
+
+namespace bk {
+namespace {
+
+namespace L = listing_layout;
+namespace OL = old_listing_layout;
+
+std::string PhonePart(int16_t value, size_t capacity) {
+  return IntToText(value).substr(0, capacity);
+}
+
+// Built-in listing 1 gets its current number, speed and place texts and its ad, listings 2 and 3
+// their ads; every other listing has none.
+void TouchUpBuiltIn(ListingRecord& record) {
+  if (record.RecordNumber == 1) {
+    const ListingRecord first = BuiltInListing(1);
+    record.AreaCode = first.AreaCode;
+    record.Exchange = first.Exchange;
+    record.LastFour = first.LastFour;
+    record.PhoneText = "(" + first.AreaCode + ") " + first.Exchange + "-" + first.LastFour;
+    record.MaxBaud = 14400;
+    record.BaudText = first.BaudText;
+    record.Comment[4] = first.Comment[4];
+    record.City = first.City;
+    record.State = first.State;
+    record.AdFile = first.AdFile;
+  } else if (record.RecordNumber == 2 || record.RecordNumber == 3) {
+    record.AdFile = BuiltInListing(record.RecordNumber).AdFile;
+  } else {
+    record.AdFile.clear();
+  }
+}
+
+}  // namespace
+
+ListingRecord ConvertListing(const OldListingRecord& old) {
+  ListingRecord r;
+  r.RecordNumber = old.RecordNumber;
+  r.BoardName = old.BoardName;
+  r.SysopName = old.SysopName;
+  r.AreaCode = PhonePart(old.AreaCode, L::kAreaCodeCap);
+  r.Exchange = PhonePart(old.Exchange, L::kExchangeCap);
+  r.LastFour = PhonePart(old.LastFour, L::kLastFourCap);
+  r.City = old.City;
+  r.State = old.State;
+  r.PhoneText = old.PhoneText;
+  r.Nodes = old.Nodes;
+  r.SpareText = old.SpareText;
+  r.SpareNumber = old.SpareNumber;
+  r.OnlineStorage = old.OnlineStorage;
+  r.MinBaud = old.MinBaud;
+  r.MaxBaud = old.MaxBaud;
+  r.BaudText = old.BaudText;
+  r.Hours = old.Hours;
+  r.PayRate = old.PayRate;
+  r.PayRequired = old.PayRequired;
+  r.Support = old.Support;
+  r.SoftwareName = old.SoftwareName;
+  r.SoftwareVersion = old.SoftwareVersion;
+  r.SoftwareText = old.SoftwareText;
+  r.Networks = old.Networks;
+  r.Comment = old.Comment;
+  r.InfoBy = old.InfoBy;
+  r.Status = old.Status;
+  TouchUpBuiltIn(r);
+  return r;
+}
+
+void ConvertListingDatabase() {
+  ConsoleLine("Reading BrdKeep.Dat");
+  ShortPause();
+  if (!DataFilePresent(kListingFileName)) ConsoleLine("BrdKeep.Dat not Found!");
+  // A BrdKeep2.Dat left from an earlier run keeps its records; converted ones land over them.
+  if (!DataFilePresent(kNewListingFileName)) CreateEmptyDataFile(kNewListingFileName);
+  const int16_t count = CountRecords(kListingFileName, OL::kRecordSize);
+  for (int i = 1; i <= count; ++i) {
+    OldListingBytes old;
+    ReadRecord(kListingFileName, i, old.data(), old.size());
+    ListingRecord converted = ConvertListing(DecodeOldListing(old.data()));
+    ListingBytes bytes = EncodeListing(converted);
+    WriteRecord(kNewListingFileName, converted.RecordNumber, bytes.data(), bytes.size());
+  }
+  ConsoleLine("Writing BrdKeep.Dat");
+  ShortPause();
+  // The old file would be erased here; one that is missing stops the run as that erase would.
+  if (!DataFilePresent(kListingFileName)) {
+    EndOnFileError(kListingFileName, FileStatus{kDosFileNotFound, "erase"});
+  }
+  RenameDataFile(kNewListingFileName, kListingFileName);
+}
+
+}  // namespace bk

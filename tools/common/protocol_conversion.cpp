@@ -1,0 +1,67 @@
+// The version 1.3 protocol table converted into the current one.
+#include "tools/common/protocol_conversion.h"
+
+#include "door/data/record_file.h"
+#include "tools/common/tool_console.h"
+
+namespace bk {
+
+OldProtocolTable Version13ProtocolDefaults() {
+  const ProtocolTable current = DefaultProtocolTable();
+  OldProtocolTable old;
+  old.RecordNumber = 1;
+  old.ArchiverPath = current.ArchiverPath;
+  old.ArchiverCommand = current.ArchiverCommand;
+  for (size_t i = 0; i < old.Protocol.size(); ++i) {
+    old.Protocol[i] = {current.Protocol[i].Path, current.Protocol[i].SendCommand};
+  }
+  return old;
+}
+
+ProtocolTable Version14ProtocolDefaults() {
+  ProtocolTable table = DefaultProtocolTable();
+  table.Protocol[3].ReceiveCommand = "port 1 rz -r";
+  return table;
+}
+
+void ConvertProtocolTable() {
+  OldProtocolTable old;
+  if (DataFilePresent(kProtocolFileName)) {
+    OldProtocolBytes bytes;
+    ReadRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
+    old = DecodeOldProtocolTable(bytes.data());
+  } else {
+    old = Version13ProtocolDefaults();
+    CreateEmptyDataFile(kProtocolFileName);
+    OldProtocolBytes bytes = EncodeOldProtocolTable(old);
+    WriteRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
+  }
+
+  ProtocolTable table;
+  if (DataFilePresent(kNewProtocolFileName)) {
+    ProtocolBytes bytes;
+    ReadRecord(kNewProtocolFileName, 1, bytes.data(), bytes.size());
+    table = DecodeProtocolTable(bytes.data());
+  } else {
+    table = Version14ProtocolDefaults();
+    CreateEmptyDataFile(kNewProtocolFileName);
+    ProtocolBytes bytes = EncodeProtocolTable(table);
+    WriteRecord(kNewProtocolFileName, 1, bytes.data(), bytes.size());
+  }
+
+  table.RecordNumber = old.RecordNumber;
+  table.ArchiverPath = old.ArchiverPath;
+  table.ArchiverCommand = old.ArchiverCommand;
+  for (size_t i = 0; i < table.Protocol.size(); ++i) {
+    table.Protocol[i].Path = old.Protocol[i].Path;
+    table.Protocol[i].SendCommand = old.Protocol[i].Command;
+  }
+  ProtocolBytes bytes = EncodeProtocolTable(table);
+  WriteRecord(kNewProtocolFileName, table.RecordNumber, bytes.data(), bytes.size());
+
+  ConsoleLine("Writing Protos.Dat");
+  ShortPause();
+  RenameDataFile(kNewProtocolFileName, kProtocolFileName);
+}
+
+}  // namespace bk

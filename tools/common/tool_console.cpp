@@ -1,0 +1,41 @@
+// Console output and endings of the maintenance tools.
+#include "tools/common/tool_console.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+#include "door/runtime/ending.h"
+
+namespace bk {
+
+void ConsoleLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void ShortPause() { std::this_thread::sleep_for(std::chrono::milliseconds(250)); }
+
+void ClearConsole() {
+  if (isatty(STDOUT_FILENO)) {
+    std::fputs("\x1b[2J\x1b[H", stdout);
+    std::fflush(stdout);
+  }
+}
+
+void IgnoreBreak() {
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGQUIT, SIG_IGN);
+}
+
+int RunTool(const std::function<void()>& body) {
+  int code = RunProgramBody(body);
+  std::fflush(stdout);
+  return code;
+}
+
+}  // namespace bk
