@@ -1,12 +1,152 @@
-// PLACEHOLDER until the ads are built.
+// Ads: a listing's file in ADS\, sent to the caller from the Continue prompt and received from the
+// caller during an add or from the entry form. Only a plain file name ever reaches a command
+// line, so no stored or typed name can point outside ADS\ or pass for a program option.
 #include "door/listings/ads.h"
 
-namespace bk {
+#include <string>
 
-void DownloadAd() {}
-void UploadAd() {}
-void SendAdFile() {}
-void ReceiveAdFile() {}
-bool IsPlainFileName(std::string_view) { return false; }
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/listings/list_download.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "door/runtime/text.h"
+#include "door/screens/screens.h"
+
+namespace bk {
+namespace {
+
+constexpr std::string_view kAdFolder = " ADS\\";
+constexpr int kMaxNameLength = 12;
+constexpr std::string_view kNamePrompt = "Enter the name of the file \xaf ";
+
+// The records read by the uniqueness scan; CurrentListing stays as it is.
+ListingRecord AdScanBuffer;
+
+bool PlainNameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// Five line ends, then the centred text in light red, then the pause.
+void RefuseName(std::string_view text, int ms) {
+  for (int i = 0; i < 5; ++i) DoorNewLine();
+  SetLightRed();
+  DoorWriteLn(CenterText(text));
+  Delay(ms);
+}
+
+std::string AskAdName() {
+  if (ExtendedAnsiActive) {
+    WaitBox();
+    DoorNewLine();
+    DoorNewLine();
+    SetCyan();
+    DoorWriteLn(CenterText("[ENTER] to abort"));
+    GotoXY(32 - static_cast<int>(kNamePrompt.size()) / 2, 6);
+    SetColor(1, 7);
+    DoorWrite(kNamePrompt);
+  } else {
+    ClearScreen();
+    SetCyan();
+    DoorWriteLn(CenterText("[ENTER] to abort"));
+    UseMenuDescriptionColor();
+    DoorWrite(kNamePrompt);
+    UseUserInputColor();
+  }
+  std::string name;
+  ReadLine(name, kMaxNameLength);
+  return name;
+}
+
+// Scans every record, deleted ones and the listing's own stored copy included; the notice comes
+// once for each record that holds the name.
+bool AdNameInUse(const std::string& name) {
+  const std::string wanted = UpperCase(name);
+  bool in_use = false;
+  CountListings();
+  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
+    ReadListing(n, AdScanBuffer);
+    if (UpperCase(AdScanBuffer.AdFile) != wanted) continue;
+    RefuseName("That filename is already in use, please use another", 2000);
+    in_use = true;
+  }
+  return in_use;
+}
+
+}  // namespace
+
+bool IsPlainFileName(std::string_view name) {
+  const size_t point = name.find('.');
+  const std::string_view base = name.substr(0, point);
+  if (base.empty() || base.size() > 8) return false;
+  if (base[0] == '_' || base[0] == '-') return false;
+  for (char c : base) {
+    if (!PlainNameChar(c)) return false;
+  }
+  if (point == std::string_view::npos) return true;
+  const std::string_view ext = name.substr(point + 1);
+  if (ext.empty() || ext.size() > 3) return false;
+  for (char c : ext) {
+    if (!PlainNameChar(c)) return false;
+  }
+  return true;
+}
+
+void DownloadAd() {
+  // A name that is not a plain file name (an old or imported record) is no ad to send.
+  if (!HasAd(CurrentListing) || !IsPlainFileName(CurrentListing.AdFile)) {
+    DoorNewLine();
+    DoorWriteLn("No ad available to download!");
+    Delay(1000);
+    return;
+  }
+  if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
+  SendAdFile();
+}
+
+void UploadAd() {
+  const ProtocolPick pick = ProtocolChoice(TransferDirection::kReceive);
+  if (pick.entry == 0) {
+    if (pick.quit) CurrentListing.AdFile.clear();
+    return;
+  }
+  ReceiveAdFile();
+}
+
+void SendAdFile() {
+  ClearScreen();
+  DoorNewLine();
+  DoorNewLine();
+  if (!IsPlainFileName(CurrentListing.AdFile)) return;
+  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+}
+
+void ReceiveAdFile() {
+  std::string name;
+  while (true) {
+    name = AskAdName();
+    if (name.find('*') != std::string::npos) {
+      RefuseName("WildCards NOT Allowed!!!", 1000);
+      continue;
+    }
+    if (name.empty()) {
+      ClearScreen();
+      return;
+    }
+    if (!IsPlainFileName(name)) {
+      RefuseName("Please use a plain filename, like MYBBS.ZIP", 1000);
+      continue;
+    }
+    if (!AdNameInUse(name)) break;
+  }
+  // The name is stored before the transfer starts, whatever the transfer then does.
+  CurrentListing.AdFile = UpperCase(name);
+  WriteListing(CurrentListing);
+  for (int i = 0; i < 5; ++i) DoorNewLine();
+  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+  ClearScreen();
+}
 
 }  // namespace bk

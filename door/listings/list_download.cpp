@@ -1,15 +1,261 @@
-// PLACEHOLDER until the list download is built.
+// The list download: every live listing written to Bkeep.Lst, packed by the sysop's archiver and
+// sent by the chosen protocol program. Also the protocol choice and the run of an outside program,
+// which the ads share.
 #include "door/listings/list_download.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string_view>
+#include <vector>
+
+#include "door/data/color_scheme.h"
+#include "door/data/listing_db.h"
+#include "door/data/protocol_table.h"
+#include "door/data/record_file.h"
+#include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/local_screen.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "door/runtime/serial_port.h"
+#include "door/runtime/text.h"
+#include "door/screens/screens.h"
+#include "platform/files.h"
 
 namespace bk {
 
 std::string WorkingProgram;
 std::string WorkingCommand;
 
-void DownloadList() {}
-void ExportList() {}
-ProtocolPick ProtocolChoice(TransferDirection) { return {}; }
-void SendList() {}
-void RunProgram(const std::string&, const std::string&) {}
+namespace {
+
+constexpr const char* kListFileName = "Bkeep.Lst";
+constexpr std::string_view kEol = "\r\n";
+constexpr char kDoubleBar = static_cast<char>(205);
+constexpr char kDoubleSide = static_cast<char>(186);
+// The export goes to the file in pieces of about this size, each one positioned write.
+constexpr size_t kWriteChunk = 64 * 1024;
+
+constexpr std::string_view kTitleLine = "BBSList created with BoardKeep v1.4";
+constexpr std::string_view kCreditsLine = "A list of bulletin boards, kept by their callers";
+
+// The protocol question's keys.
+struct ChoiceKey {
+  char key;
+  const char* echo;  // nullptr: no echo and no wait
+  int entry;
+  bool quit;
+};
+constexpr ChoiceKey kChoiceKeys[] = {
+    {'A', "XModem", 1, false}, {'B', "YModem", 2, false},    {'C', "YModem-G", 3, false},
+    {'D', "ZModem", 4, false}, {'?', "Show Menu", 0, false}, {'Q', "Quit", 0, true},
+    {'Z', nullptr, 0, false},
+};
+
+// A frame line: corner, `inner` double bars, corner.
+std::string FrameLine(char left, char right, size_t inner = 76) {
+  return left + std::string(inner, kDoubleBar) + right;
+}
+
+std::string FramedText(std::string_view text) {
+  const size_t left = text.size() < 76 ? (76 - text.size()) / 2 : 0;
+  const size_t right = text.size() + left < 76 ? 76 - text.size() - left : 0;
+  return kDoubleSide + std::string(left, ' ') + std::string(text) + std::string(right, ' ') +
+         kDoubleSide;
+}
+
+void AddLine(std::string& out, std::string_view line) {
+  out += line;
+  out += kEol;
+}
+
+std::string ListHeader() {
+  std::string out;
+  const std::string blank = kDoubleSide + std::string(76, ' ') + kDoubleSide;
+  AddLine(out, FrameLine(static_cast<char>(201), static_cast<char>(187)));
+  AddLine(out, blank);
+  AddLine(out, kDoubleSide + std::string(20, ' ') + std::string(kTitleLine) + std::string(21, ' ') +
+                   kDoubleSide);
+  AddLine(out, FramedText(kCreditsLine));
+  AddLine(out, blank);
+  AddLine(out, FrameLine(static_cast<char>(200), static_cast<char>(188)));
+  AddLine(out, "");
+  AddLine(out, std::string(78, kDoubleBar));
+  return out;
+}
+
+void AddListingLines(std::string& out, const ListingRecord& l) {
+  const std::string rule(78, kDoubleBar);
+  AddLine(out, "BBSName        : " + l.BoardName);
+  AddLine(out, "Number         : " + l.PhoneText);
+  AddLine(out, "Nodes          : " + IntToText(l.Nodes));
+  AddLine(out, "City, State    : " + l.City + ", " + l.State);
+  AddLine(out, "Hours          : " + l.Hours);
+  AddLine(out, "Baud Range     : " + l.BaudText);
+  AddLine(out, "Online Storage : " + l.OnlineStorage);
+  AddLine(out, "Network(s)     : " + l.Networks);
+  AddLine(out, "Sysop Name     : " + l.SysopName);
+  AddLine(out, "BBS Software   : " + l.SoftwareName);
+  AddLine(out, "Pay Rate(s)    : " + (l.PayRequired == 1 ? l.PayRate : std::string("Free Access")));
+  AddLine(out, "System Support : " + l.Support);
+  AddLine(out, "Comments       : ");
+  for (const std::string& comment : l.Comment) {
+    if (!comment.empty()) AddLine(out, CenterText(comment));
+  }
+  AddLine(out, "Attached File  : " + (HasAd(l) ? l.AdFile : std::string("None!")));
+  AddLine(out, "Info By        : " + l.InfoBy);
+  AddLine(out, rule);
+  AddLine(out, "");
+  AddLine(out, rule);
+}
+
+// Appends `text` to Bkeep.Lst at `offset`, ending the program on any failure.
+void WriteListPiece(int64_t& offset, std::string& text) {
+  if (text.empty()) return;
+  EndOnFileError(kListFileName,
+                 WriteAt(DataFilePath(kListFileName), offset, text.data(), text.size()));
+  offset += static_cast<int64_t>(text.size());
+  text.clear();
+}
+
+// One notice of the download: the art look writes into the wait box; the plain look frames it.
+struct Notice {
+  std::string_view art_text;
+  int art_cursor_row;
+  std::string_view plain_lead;
+  std::string_view plain_text;
+};
+constexpr Notice kZipNotice = {"Please Hold, Zipping File", 14, "                     \xba      ",
+                               "Please Hold, Zipping File    "};
+constexpr Notice kReceiveNotice = {"Prepare to Receive BBSLIST.ZIP", 15,
+                                   "                     \xba   ",
+                                   "Prepare to Recieve BBSLIST.ZIP  "};
+
+void ShowNotice(const Notice& notice) {
+  if (ExtendedAnsiActive) {
+    WaitBox();
+    SetColor(1, 7);
+    GotoXY(38 - static_cast<int>(notice.art_text.size()) / 2, 6);
+    DoorWrite(notice.art_text);
+    GotoXY(1, notice.art_cursor_row);
+    return;
+  }
+  const std::string indent(21, ' ');
+  UseBoxLineColor();
+  DoorWriteLn(indent + FrameLine(static_cast<char>(201), static_cast<char>(187), 35));
+  UseBoxLineColor();
+  DoorWrite(notice.plain_lead);
+  UseMenuDescriptionColor();
+  DoorWrite(notice.plain_text);
+  UseBoxLineColor();
+  DoorWriteLn(std::string(1, kDoubleSide));
+  DoorWriteLn(indent + FrameLine(static_cast<char>(200), static_cast<char>(188), 35));
+  DoorNewLine();
+  DoorNewLine();
+}
+
+// The parameter string as arguments: split on blanks, nothing interpreted.
+std::vector<std::string> SplitOnBlanks(std::string_view params) {
+  std::vector<std::string> args;
+  size_t at = 0;
+  while (at < params.size()) {
+    const size_t start = params.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    size_t end = params.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = params.size();
+    args.emplace_back(params.substr(start, end - start));
+    at = end;
+  }
+  return args;
+}
+
+// Runs the program on the sysop's terminal, the console stepping aside meanwhile.
+void RunOnLocalTerminal(const std::string& program, const std::vector<std::string>& args) {
+  Console* console = Env.console;
+  if (console == nullptr || console->Headless()) {
+    Env.programs->Run(program, args, -1);
+    return;
+  }
+  console->Suspend();
+  int fd = -1;
+  const std::string tty = console->TerminalPath();
+  if (!tty.empty()) fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  Env.programs->Run(program, args, fd);
+  if (fd >= 0) close(fd);
+  console->Resume();
+}
+
+}  // namespace
+
+void DownloadList() {
+  ExportList();
+  if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
+  SendList();
+}
+
+void ExportList() {
+  CountListings();
+  if (DataFilePresent(kListFileName)) EraseDataFile(kListFileName);
+  CreateEmptyDataFile(kListFileName);
+  int64_t offset = 0;
+  std::string text = ListHeader();
+  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
+    ReadListing(n, CurrentListing);
+    if (CurrentListing.Status != kStatusDeleted) AddListingLines(text, CurrentListing);
+    if (text.size() >= kWriteChunk) WriteListPiece(offset, text);
+  }
+  WriteListPiece(offset, text);
+}
+
+ProtocolPick ProtocolChoice(TransferDirection direction) {
+  ProtocolChoiceScreen();
+  if (ExtendedAnsiActive) {
+    SetWhiteOnGray();
+  } else {
+    UsePromptLetterColor();
+    DoorWrite("                              Which ");
+    SetWhite();
+    DoorWrite(": ");
+    UseUserInputColor();
+  }
+  const char key = GetChoice("ABCDQ?Z");
+  ProtocolPick pick;
+  for (const ChoiceKey& choice : kChoiceKeys) {
+    if (choice.key != key) continue;
+    if (choice.echo != nullptr) EchoChoice(choice.echo);
+    pick.entry = choice.entry;
+    pick.quit = choice.quit;
+  }
+  if (pick.entry != 0) {
+    const ProtocolEntry& entry = Protocols.Protocol[pick.entry - 1];
+    WorkingProgram = entry.Path;
+    WorkingCommand =
+        direction == TransferDirection::kSend ? entry.SendCommand : entry.ReceiveCommand;
+  }
+  return pick;
+}
+
+void SendList() {
+  ClearScreen();
+  ShowNotice(kZipNotice);
+  RunProgram(Protocols.ArchiverPath, Protocols.ArchiverCommand + " bbslist bkeep.lst");
+  ShowNotice(kReceiveNotice);
+  RunProgram(WorkingProgram, WorkingCommand + " bbslist.zip");
+}
+
+void RunProgram(const std::string& path, const std::string& params) {
+  if (Env.programs == nullptr) return;
+  // The sysop sees the screen as the caller last saw it while the program runs.
+  if (Env.console != nullptr) Env.console->Present(LocalScreen);
+  const std::string program = ResolvePath(path);
+  const std::vector<std::string> args = SplitOnBlanks(params);
+  // Neither a failure to start nor the exit status changes what the door does next.
+  if (RemoteMode()) {
+    Env.programs->Run(program, args, LineChildFd());
+  } else {
+    RunOnLocalTerminal(program, args);
+  }
+}
 
 }  // namespace bk

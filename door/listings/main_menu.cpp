@@ -220,7 +220,9 @@ void RunDoor() {
   LoadColorScheme();
   LoadProtocolTable();
   Call.TimeLimit = kDoorMinutes;
-  IsSysop = Call.SecurityLevel >= Colors.SysopLevel;
+  // A sysop level of 0 has never been set: only the sysop at the console counts, so that no
+  // caller of a fresh install reaches the setup (which decides the programs the door runs).
+  IsSysop = Colors.SysopLevel == 0 ? !RemoteMode() : Call.SecurityLevel >= Colors.SysopLevel;
   UpdateDisplayMode();
   WriteLocalStatusLines();
   ShowTitle();

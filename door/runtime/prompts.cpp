@@ -9,6 +9,7 @@
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
 
 namespace bk {
@@ -60,12 +61,14 @@ void AnimatedPause() {
   DoorWrite(kSmallSquare);
   SetRed();
   DoorWrite("]");
+  // The animation also stops when a remote caller hangs up, or the door would run on for good;
+  // the key read that follows notices the lost carrier and ends the call.
   do {
     for (int frame = 0; frame < 8; ++frame) {
       DrawPauseFrame(frame, x1, y1);
       Delay(kFrameMs);
     }
-  } while (!KeyWaiting());
+  } while (!KeyWaiting() && !(RemoteMode() && !CarrierPresent()));
 }
 
 }  // namespace

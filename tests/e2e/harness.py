@@ -217,6 +217,74 @@ def write_color_dat(folder, extended_ansi=1, sysop_level=0):
         f.write(bytes(data))
 
 
+# BrdKeep.Dat records (1325 bytes) and the Protos.Dat table (4868 bytes), laid out field by field.
+LISTING_SIZE = 1325
+LISTING_TEXTS = [  # (field, offset, capacity)
+    ("BoardName", 2, 60), ("SysopName", 63, 60), ("AreaCode", 124, 3), ("Exchange", 128, 3),
+    ("LastFour", 132, 4), ("City", 137, 60), ("State", 198, 60), ("PhoneText", 259, 60),
+    ("SpareText", 322, 60), ("OnlineStorage", 385, 60), ("BaudText", 454, 60), ("Hours", 515, 60),
+    ("PayRate", 576, 60), ("Support", 639, 60), ("SoftwareName", 700, 60),
+    ("SoftwareVersion", 761, 60), ("SoftwareText", 822, 60), ("Networks", 883, 60),
+    ("InfoBy", 1249, 60), ("AdFile", 1312, 12),
+] + [("Comment%d" % (i + 1), 944 + 61 * i, 60) for i in range(5)]
+LISTING_NUMBERS = [  # (field, offset, size)
+    ("RecordNumber", 0, 2), ("Nodes", 320, 2), ("SpareNumber", 383, 2), ("MinBaud", 446, 4),
+    ("MaxBaud", 450, 4), ("PayRequired", 637, 2), ("Status", 1310, 2),
+]
+
+
+def encode_listing(fields):
+    """One listing record from a dict of field values (missing ones empty or 0)."""
+    data = bytearray(LISTING_SIZE)
+    for name, offset, cap in LISTING_TEXTS:
+        text = fields.get(name, "").encode("cp437")[:cap]
+        data[offset] = len(text)
+        data[offset + 1:offset + 1 + len(text)] = text
+    for name, offset, size in LISTING_NUMBERS:
+        data[offset:offset + size] = int(fields.get(name, 0)).to_bytes(size, "little", signed=True)
+    return bytes(data)
+
+
+def decode_listings(data):
+    """The records of a BrdKeep.Dat image as dicts (texts decoded from code page 437)."""
+    records = []
+    for start in range(0, len(data) - LISTING_SIZE + 1, LISTING_SIZE):
+        rec = data[start:start + LISTING_SIZE]
+        fields = {}
+        for name, offset, cap in LISTING_TEXTS:
+            n = min(rec[offset], cap)
+            fields[name] = rec[offset + 1:offset + 1 + n].decode("cp437")
+        for name, offset, size in LISTING_NUMBERS:
+            fields[name] = int.from_bytes(rec[offset:offset + size], "little", signed=True)
+        records.append(fields)
+    return records
+
+
+def write_protos_dat(folder, archiver=("c:\\bbs\\utils\\pkzip.exe", "-ex"), protocols=None):
+    """Protos.Dat with the archiver and four (path, send, receive) entries; the defaults are the
+    door's own."""
+    dsz = "c:\\bbs\\protocol\\dsz.exe"
+    protocols = protocols or [(dsz, "port 1 sx", "port 1 rx"), (dsz, "port 1 sb -y", "port 1 rb -y"),
+                              (dsz, "port 1 sb -g", "port 1 rb -g"), (dsz, "port 1 sz -r", "port 1 rz")]
+    data = bytearray(4868)
+    data[0:2] = (1).to_bytes(2, "little")
+
+    def put(offset, text):
+        raw = text.encode("cp437")[:255]
+        data[offset] = len(raw)
+        data[offset + 1:offset + 1 + len(raw)] = raw
+
+    put(2, archiver[0])
+    put(258, archiver[1])
+    for i, (path, send, receive) in enumerate(protocols):
+        base = 1027 + 768 * i
+        put(base, path)
+        put(base + 256, send)
+        put(base + 512, receive)
+    with open(os.path.join(folder, "Protos.Dat"), "wb") as f:
+        f.write(bytes(data))
+
+
 class CallerLine:
     """The caller's side of the door's COM port: the master of a pty pair whose slave the door
     opens. Closing the master drops carrier."""
@@ -395,6 +463,26 @@ class Door:
     def press(self, key):
         """A named key (F6, F7, F9, F10, Home, Alt+D) as the terminal sends it."""
         self.type(KEYS[self.term][key])
+
+    # A program on the caller's side of the line.
+
+    def run_on_line(self, argv, cwd, timeout=DEFAULT_TIMEOUT):
+        """Runs a peer such as rz or sz with the caller's end of the line (the pty master) as its
+        standard input and output, keeping the sysop's console drained meanwhile; returns its exit
+        code. The caller's screen sees nothing of what the peer reads."""
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=self.caller.master,
+                                stdout=self.caller.master, stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + timeout
+        while proc.poll() is None:
+            if time.monotonic() > deadline:
+                proc.kill()
+                proc.wait()
+                raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+            if self.console is not None:
+                self._pump_console(0.05)
+            else:
+                time.sleep(0.02)
+        return proc.returncode
 
     # Ending.
 

@@ -4,7 +4,6 @@ the status bar and its time keys, Q, and the data files a first start leaves beh
 import os
 import unittest
 
-import harness
 from harness import DoorTestCase, write_color_dat
 
 LIGHT_GREY, BLACK, MAGENTA, LIGHT_MAGENTA, RED, BLUE = 7, 0, 5, 13, 4, 1

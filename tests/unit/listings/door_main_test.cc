@@ -85,8 +85,8 @@ TEST_F(ConsoleChoiceTest, TheSysopsVariableDecides) {
   ConsolePlan named{ConsolePlan::kNamedTerminal, other_.path};
   EXPECT_EQ(named, Choose({{"BOARDKEEP_CONSOLE", other_.path}}));
   // Even without a terminal of its own, and with the line on standard input and output.
-  EXPECT_EQ(named, Choose({{"BOARDKEEP_CONSOLE", other_.path}, {"BOARDKEEP_COM1", "stdio"}},
-                          false));
+  EXPECT_EQ(named,
+            Choose({{"BOARDKEEP_CONSOLE", other_.path}, {"BOARDKEEP_COM1", "stdio"}}, false));
 }
 
 TEST(OwnTerminalsTest, ReadsTheTerminalsOfThisProcess) {

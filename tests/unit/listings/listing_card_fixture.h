@@ -88,6 +88,7 @@ class CardTest : public DoorTest {
     ListingRecord l = SampleListing();
     l.BoardName = name;
     l.Status = status;
+    l.AdFile = "";  // D then only says there is no ad
     return l;
   }
 

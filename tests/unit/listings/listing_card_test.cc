@@ -243,6 +243,17 @@ TEST_F(CardTest, BrowseSkipsDeletedAndFollowsTheAnswers) {
   }
 }
 
+TEST_F(CardTest, BrowseDownloadOnTheLastListingShowsItAgain) {
+  GoRemote();
+  Call.AnsiEnabled = false;
+  WriteDatabase({Named("One"), SampleListing()});  // the last one has NEWS.ZIP
+  RunWithKeys("yddy", [] { BrowseListings(); });   // D, ZModem, then Y
+  EXPECT_EQ((std::vector<std::string>{"One", "Harbour Lights", "Harbour Lights"}),
+            CardNames(TakeSent()));
+  ASSERT_EQ(1u, programs_.calls.size());
+  EXPECT_EQ("ADS\\NEWS.ZIP", programs_.calls[0].args.back());
+}
+
 TEST_F(CardTest, BrowseCardsUseTheDescriptionColourAndLeaveTheCountAlone) {
   GoRemote();
   WriteDatabase({Named("One")});

@@ -67,11 +67,11 @@ class MainMenuTest : public DoorTest {
   // A remote call from DOOR.SYS on a fake COM1; the caller's keys are queued before the start.
   void StartRemote(int level, int minutes, const std::string& keys) {
     WriteConfig();
-    std::string door_sys = "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nJOHN CALLER\r\n"
-                           "CITY, ST\r\n555-1212\r\n555-1212\r\nPW\r\n" +
-                           std::to_string(level) + "\r\n1\r\n01/01/93\r\n" +
-                           std::to_string(minutes * 60) + "\r\n" + std::to_string(minutes) +
-                           "\r\nGR\r\n";
+    std::string door_sys =
+        "COM1:\r\n2400\r\n8\r\n1\r\nN\r\nY\r\nY\r\nY\r\nY\r\nJOHN CALLER\r\n"
+        "CITY, ST\r\n555-1212\r\n555-1212\r\nPW\r\n" +
+        std::to_string(level) + "\r\n1\r\n01/01/93\r\n" + std::to_string(minutes * 60) + "\r\n" +
+        std::to_string(minutes) + "\r\nGR\r\n";
     for (int i = 21; i <= 38; ++i) door_sys += "0\r\n";
     WriteFileBytes(dir_ / "DOOR.SYS", door_sys);
     sent_.clear();
@@ -220,12 +220,57 @@ TEST_F(MainMenuTest, KeySetsEchoesAndRedraws) {
     std::string sent = RunMenu(c.keys);
     EXPECT_EQ(static_cast<size_t>(c.menus), Count(sent, "BoardKeep "));
     EXPECT_NE(std::string::npos, sent.rfind("Quit"));
-    if (*c.echo != '\0') EXPECT_NE(std::string::npos, sent.find(c.echo));
+    if (*c.echo != '\0') {
+      EXPECT_NE(std::string::npos, sent.find(c.echo));
+    }
     // An echo is followed by its line end; the menu items are padded with blanks instead.
     for (std::string echo : {"Show Menu", "Setup", "Add a BBS"}) {
-      if (echo != c.echo) EXPECT_EQ(std::string::npos, sent.find(echo + "\x1b")) << echo;
+      if (echo != c.echo) {
+        EXPECT_EQ(std::string::npos, sent.find(echo + "\x1b")) << echo;
+      }
     }
   }
+}
+
+// Each feature key: its echo, then the feature's first screen. The caller types nothing more, so
+// the feature's first wait ends the call through the idle limit.
+TEST_F(MainMenuTest, FeatureKeysRunTheirFeatures) {
+  const struct {
+    const char* key;
+    const char* echo;
+    const char* shows;
+  } cases[] = {
+      {"A", "Add a BBS", "        Area Code "},
+      {"B", "Display List", "BBS Name       "},
+      {"D", "Delete a BBS", "Enter string for board name search"},
+      {"E", "Edit a BBS", "Enter string for board name search"},
+      {"S", "Search for a BBS", "Search For "},
+      {"X", "Download List", "YModem-G"},
+  };
+  EnsureListingDatabase();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    GoRemote();
+    Call.LogonTime = TimeOfDay();
+    line_->Feed(c.key);
+    EXPECT_EQ(0, RunUntilEnd(MainMenuLoop));
+    std::string sent = TakeSent();
+    size_t echo = sent.find(std::string(c.echo) + "\x1b");
+    ASSERT_NE(std::string::npos, echo);
+    EXPECT_NE(std::string::npos, sent.find(c.shows, echo));
+    EXPECT_NE(std::string::npos, sent.find("Keyboard input time has expired!", echo));
+  }
+}
+
+TEST_F(MainMenuTest, ZRunsTheSetupMenuForTheSysop) {
+  IsSysop = true;
+  std::string sent = RunMenu("ZQQ");
+  size_t echo = sent.find("Setup\x1b");
+  ASSERT_NE(std::string::npos, echo);
+  // The setup menu (its first item), left with its own Q, then the main menu once more.
+  size_t setup = sent.find("Boxes/Lines", echo);
+  ASSERT_NE(std::string::npos, setup);
+  EXPECT_NE(std::string::npos, sent.find("Quit to BBS", setup));
 }
 
 TEST_F(MainMenuTest, EveryPassResetsTheCardOptions) {
@@ -315,7 +360,7 @@ TEST_F(MainMenuTest, RemoteCallerSysopTestAndThirtyMinutes) {
     WriteColors(c.sysop_level, 1);
     StartRemote(c.level, 120, " Q");
     EXPECT_EQ(0, RunUntilEnd(RunDoor));
-    EXPECT_EQ(c.sysop, IsSysop);
+    EXPECT_EQ(c.sysop, IsSysop) << Call.SecurityLevel << " vs " << Colors.SysopLevel;
     EXPECT_EQ(30, Call.TimeLimit);
     EXPECT_TRUE(opened_);
     EXPECT_NE(std::string::npos, sent_.find("Quit")) << "the caller did not reach the menu";

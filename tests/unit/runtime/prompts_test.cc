@@ -76,6 +76,16 @@ TEST_F(PromptsTest, AnimatedPauseDiscardsTypedAheadLocalKeys) {
   EXPECT_EQ(1600, clock_.NowMs() - before);
 }
 
+TEST_F(PromptsTest, AnimatedPauseEndsTheCallWhenTheCallerHangsUp) {
+  int waits = 0;
+  clock_.on_wait = [&] {
+    if (++waits == 20) line_->carrier = false;
+  };
+  EXPECT_EQ(0, RunUntilEnd([] { PausePrompt(); }));
+  EXPECT_LE(waits, 24);  // the cycle in which carrier went is the last one
+  EXPECT_EQ("Loss of Carrier Detected!  Returning to BBS!", Row(22));  // scrolled by its line end
+}
+
 TEST_F(PromptsTest, PlainPauseWaitsForOneKey) {
   Call.AnsiEnabled = false;
   line_->Feed("q");

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs every benchmark of a build (the Google Benchmark binaries and the whole-process script)
+# and prints one table of the figures and their ratios. Builds nothing: `make build` has.
+# Usage: bench/run.sh BUILD_DIR     Results (JSON and logs) stay in BUILD_DIR/bench-results.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+out="$build/bench-results"
+mkdir -p "$out"
+
+for bin in "$build"/bench/*_bench; do
+  [ -x "$bin" ] || continue
+  name=$(basename "$bin")
+  echo "running $name" >&2
+  "$bin" --benchmark_out="$out/$name.json" --benchmark_out_format=json >"$out/$name.log" 2>&1 ||
+    { echo "$name failed; see $out/$name.log" >&2; exit 1; }
+done
+echo "running the whole-process figures" >&2
+/usr/bin/python3 "$here/whole_process.py" "$build" >"$out/whole_process.json"
+
+/usr/bin/python3 "$here/table.py" "$out"

@@ -1,0 +1,170 @@
+// Stand-in for DSZ: takes the command lines the door builds ("port 1 sz -r ADS\NEWS.ZIP") and runs
+// the lrzsz program of the same name on its own standard input and output, the caller's line. A
+// received file lands under exactly the name given, in the folder given.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "compat/dos_names.h"
+
+namespace {
+
+using bk::compat::SameIgnoringCase;
+namespace fs = std::filesystem;
+
+struct Command {
+  const char* name;  // the DSZ command, and the lrzsz program that does it
+  bool send;
+  bool names_file;  // the receiver is told the file name (XModem carries none)
+};
+constexpr Command kCommands[] = {
+    {"sz", true, false},  {"sb", true, false},  {"sx", true, false},
+    {"rz", false, false}, {"rb", false, false}, {"rx", false, true},
+};
+
+// A DSZ option letter and what lrzsz is given for it when sending and when receiving (nullptr:
+// nothing). A receive starts in an empty folder, so there is nothing to resume or append to;
+// lrzsz answers a YModem-G receiver by itself and has no YModem-G receive, so -g adds nothing.
+struct Option {
+  char letter;
+  const char* send;
+  const char* receive;
+};
+constexpr Option kOptions[] = {
+    {'a', "-a", "-a"},    {'b', "-b", "-b"},    {'e', "-e", "-e"},
+    {'y', "-y", "-y"},    {'k', "-k", nullptr}, {'r', "-r", nullptr},
+    {'n', "-n", nullptr}, {'+', "-+", nullptr}, {'g', nullptr, nullptr},
+};
+
+// The cancel sequence of the X/Y/ZModem programs: a waiting peer gives up at once.
+constexpr std::string_view kCancel = "\x18\x18\x18\x18\x18\x18\x18\x18\x18\x18\b\b\b\b\b\b\b\b\b\b";
+
+// Diagnostics go to standard error only when that is not the caller's line.
+void Complain(const std::string& text) {
+  if (bk::compat::ErrorsGoToTheLine()) return;
+  std::fprintf(stderr, "dsz: %s\n", text.c_str());
+}
+
+void CancelPeer() { [[maybe_unused]] ssize_t ignored = write(1, kCancel.data(), kCancel.size()); }
+
+const Command* FindCommand(std::string_view word) {
+  for (const Command& c : kCommands) {
+    if (SameIgnoringCase(word, c.name)) return &c;
+  }
+  return nullptr;
+}
+
+void AddOptions(std::string_view word, bool send, std::vector<std::string>& out) {
+  for (char letter : word.substr(1)) {
+    for (const Option& o : kOptions) {
+      const char* given = send ? o.send : o.receive;
+      if (std::tolower(static_cast<unsigned char>(letter)) == o.letter && given != nullptr) {
+        out.emplace_back(given);
+      }
+    }
+  }
+}
+
+// A file argument lrzsz cannot take for an option.
+std::string AsFileArgument(const std::string& path) {
+  return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+int Send(const std::string& program, std::vector<std::string> args,
+         const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    args.push_back(AsFileArgument(bk::compat::ResolveDosPath(file)));
+  }
+  const int status = bk::compat::RunAndWait(program, args, "");
+  if (status == 127) CancelPeer();
+  return status;
+}
+
+// Removes every other spelling of `name` in `folder`: on DOS they would all be the one file.
+void EraseOtherSpellings(const fs::path& folder, const std::string& name) {
+  std::error_code ec;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    const std::string other = entry.path().filename().string();
+    if (other != name && SameIgnoringCase(other, name) && entry.is_regular_file(ec)) {
+      fs::remove(entry.path(), ec);
+    }
+  }
+}
+
+// Receives into a fresh folder beside the target, then gives the file the target's name: the
+// sender's name for the file never matters, and a failed transfer leaves nothing behind.
+int Receive(const Command& command, const std::string& program, std::vector<std::string> args,
+            const std::string& file) {
+  // The folder is found without regard to case; the name stays exactly as given.
+  size_t cut = file.find_last_of("\\/");
+  if (cut == std::string::npos && file.size() >= 2 && file[1] == ':') cut = 1;
+  const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
+  const fs::path folder = cut == std::string::npos
+                              ? fs::path(".")
+                              : fs::path(bk::compat::ResolveDosPath(file.substr(0, cut + 1)));
+  const fs::path target = folder / name;
+  std::string temp = (folder / ".dsz-XXXXXX").string();
+  if (name.empty() || mkdtemp(temp.data()) == nullptr) {
+    Complain("cannot receive into " + folder.string());
+    CancelPeer();
+    return 1;
+  }
+  if (command.names_file) args.push_back(AsFileArgument(name));
+  int status = bk::compat::RunAndWait(program, args, temp);
+  if (status == 127) CancelPeer();
+  std::error_code ec;
+  if (status == 0) {
+    status = 1;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp, ec)) {
+      if (!entry.is_regular_file(ec)) continue;
+      fs::rename(entry.path(), target, ec);
+      if (!ec) {
+        EraseOtherSpellings(folder, name);
+        status = 0;
+      }
+      break;
+    }
+  }
+  fs::remove_all(temp, ec);
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  size_t at = 0;
+  // "port N": the line is standard input and output already.
+  while (at + 1 < words.size() && SameIgnoringCase(words[at], "port")) at += 2;
+  const Command* command = at < words.size() ? FindCommand(words[at]) : nullptr;
+  if (command == nullptr) {
+    Complain("usage: dsz [port N] sz|sb|sx|rz|rb|rx [options] file");
+    return 2;
+  }
+  std::vector<std::string> args = {"-q"};
+  std::vector<std::string> files;
+  for (++at; at < words.size(); ++at) {
+    if (words[at].size() > 1 && words[at][0] == '-') {
+      AddOptions(words[at], command->send, args);
+    } else {
+      files.push_back(words[at]);
+    }
+  }
+  if (files.empty() || (!command->send && files.size() != 1)) {
+    Complain(std::string(command->name) + ": one file is needed");
+    return 2;
+  }
+  const std::string program = bk::compat::FindOnPath(command->name);
+  if (program.empty()) {
+    Complain(std::string(command->name) + " (lrzsz) is not on the PATH");
+    CancelPeer();
+    return 127;
+  }
+  if (command->send) return Send(program, args, files);
+  return Receive(*command, program, args, files[0]);
+}
