@@ -64,6 +64,13 @@ std::string ReadLocalName() {
 }
 
 void LocalLogon() {
+  // Without a console there is no keyboard to type the name on: waiting would never end.
+  if (Env.console == nullptr || Env.console->Headless()) {
+    const std::string text = " ERROR: Local logon needs the sysop's console!";
+    LocalErrorMessage(text);
+    std::fprintf(stderr, "%s\n", text.c_str() + 1);
+    EndProgram(0);
+  }
   LocalWriteText(std::string(1, kSquare) + " Local Logon\r\n");
   do {
     LocalWriteText(std::string(1, kSquare) + " Please enter your name: ");

@@ -124,6 +124,9 @@ uint8_t GetKey() {
       }
       if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
       if (KeyWaiting()) break;
+      // A hang-up during the wait ends the call now: waiting out the idle limit would keep the
+      // BBS's node for three minutes with a line that can only report its hang-up.
+      if (RemoteMode() && !CarrierPresent()) EndWithMessage(kCarrierMessage, 0);
       IdleWait(kKeyPollMs);
     }
     if (LocalKeyWaiting()) {

@@ -193,6 +193,16 @@ TEST_F(DoorStartupTest, LocalLogonRunsLocalWithNoPort) {
   EXPECT_NE(std::string::npos, LocalScreen.RowText(24).find("Sysop"));
 }
 
+TEST_F(DoorStartupTest, LocalLogonWithoutAConsoleEndsInsteadOfWaiting) {
+  WriteConfig("GAP", "node1");
+  std::unique_ptr<Console> headless = NewHeadlessConsole();
+  Env.console = headless.get();
+  // A wait for a name would run into the fixture's wait limit and end with 99.
+  EXPECT_EQ(0, Startup({"bk.cfg", "/L"}));
+  EXPECT_NE(std::string::npos, Screen().find(" ERROR: Local logon needs the sysop's console!"));
+  Env.console = &console_;
+}
+
 TEST_F(DoorStartupTest, SecondParameterIsTheInterruptLine) {
   WriteConfig("GAP", "node1");
   WriteDoorSys();

@@ -136,6 +136,18 @@ TEST_F(InputTest, CarrierLossEndsWithoutAPause) {
   EXPECT_EQ("", TakeSent());  // the line is gone: the fake drops what is written to it
 }
 
+TEST_F(InputTest, AHangUpDuringTheWaitEndsTheCallAtOnce) {
+  GoRemote();
+  line_->Feed("k");
+  EXPECT_EQ('k', GetKey());  // what the caller sent before hanging up is still read
+  clock_.on_wait = [&] {
+    if (SecondsWaited() > 5.0) line_->carrier = false;
+  };
+  EXPECT_EQ(0, RunUntilEnd([] { GetKey(); }));
+  EXPECT_EQ("22:1", Find("Loss of Carrier Detected!  Returning to BBS!"));
+  EXPECT_LT(SecondsWaited(), 6.0);  // not the three-minute idle limit
+}
+
 TEST_F(InputTest, F9EndsAtOnceWithoutAMessage) {
   bool shutdown_ran = false;
   RegisterShutdown([&] { shutdown_ran = true; });
