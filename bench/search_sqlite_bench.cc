@@ -78,8 +78,10 @@ sqlite3* OpenListingTable(const std::string& path) {
        " Comment4 TEXT, Comment5 TEXT, InfoBy TEXT, Status INTEGER, AdFile TEXT)");
   Exec(db, "BEGIN");
   sqlite3_stmt* insert = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO listings VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                     "?,?,?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+  sqlite3_prepare_v2(db,
+                     "INSERT INTO listings VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
+                     "?,?,?,?,?,?,?,?,?,?,?)",
+                     -1, &insert, nullptr);
   for (int n = 1; n <= kMaxListings; ++n) {
     const ListingRecord l = BenchListing(n);
     int i = 0;
@@ -88,8 +90,8 @@ sqlite3* OpenListingTable(const std::string& path) {
     };
     auto number = [&](int64_t v) { sqlite3_bind_int64(insert, ++i, v); };
     number(l.RecordNumber);
-    for (const std::string* s : {&l.BoardName, &l.SysopName, &l.AreaCode, &l.Exchange,
-                                 &l.LastFour, &l.City, &l.State, &l.PhoneText}) {
+    for (const std::string* s : {&l.BoardName, &l.SysopName, &l.AreaCode, &l.Exchange, &l.LastFour,
+                                 &l.City, &l.State, &l.PhoneText}) {
       text(*s);
     }
     number(l.Nodes);
@@ -126,8 +128,7 @@ void BM_SqliteLikeNoMatch(benchmark::State& state) {
     sqlite3_stmt* query = nullptr;
     sqlite3_prepare_v2(db, "SELECT * FROM listings WHERE BoardName LIKE ?1 ORDER BY RecordNumber",
                        -1, &query, nullptr);
-    sqlite3_bind_text(query, 1, pattern.data(), static_cast<int>(pattern.size()),
-                      SQLITE_STATIC);
+    sqlite3_bind_text(query, 1, pattern.data(), static_cast<int>(pattern.size()), SQLITE_STATIC);
     int matches = 0;
     while (sqlite3_step(query) == SQLITE_ROW) ++matches;
     sqlite3_finalize(query);

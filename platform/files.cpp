@@ -145,6 +145,8 @@ FileStatus ReadAt(const std::string& path, int64_t offset, void* buf, size_t n) 
 FileStatus WriteAt(const std::string& path, int64_t offset, const void* buf, size_t n) {
   int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return Failed("open", true);
+  struct stat before;
+  const bool sized = fstat(fd, &before) == 0;
   FileStatus status;
   size_t done = 0;
   while (done < n) {
@@ -155,6 +157,13 @@ FileStatus WriteAt(const std::string& path, int64_t offset, const void* buf, siz
       break;
     }
     done += static_cast<size_t>(put);
+  }
+  // A full disk or the file size limit can stop an append part of the way: the part that went
+  // out is cut off again, so the file never ends in a fragment of a record.
+  // When the cut fails too the report stays the write's own failure.
+  if (!status.ok() && sized && offset + static_cast<int64_t>(done) > before.st_size) {
+    const int cut = ftruncate(fd, std::max<int64_t>(before.st_size, offset));
+    static_cast<void>(cut);
   }
   if (close(fd) != 0 && status.ok()) status = Failed("close", true);
   return status;

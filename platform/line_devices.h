@@ -29,5 +29,9 @@ std::optional<tcflag_t> LineFormatFlags(int data_bits, int parity, int stop_bits
 std::unique_ptr<SerialDevice> NewTtyLine(int read_fd, int write_fd, bool owned);
 // A connected stream socket: carrier is the connection, XON/XOFF arrive as bytes.
 std::unique_ptr<SerialDevice> NewSocketLine(int read_fd, int write_fd, bool owned);
+// A connected stream socket that carries telnet: the door's bytes go through a TelnetFilter, and
+// a child program gets a pty of its own that is pumped to the socket while it runs. The door's
+// requests for its options are sent at once.
+std::unique_ptr<SerialDevice> NewTelnetLine(int fd, bool owned);
 
 }  // namespace bk

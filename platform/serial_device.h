@@ -9,6 +9,15 @@
 
 namespace bk {
 
+// The line as a child program (a transfer program) gets it while it runs: Fd() is its standard
+// input and output. Destroying the object gives the line back to the door.
+class ChildLine {
+ public:
+  virtual ~ChildLine() = default;
+  // -1: the child keeps the door's own standard input and output.
+  virtual int Fd() const = 0;
+};
+
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
@@ -44,13 +53,20 @@ class SerialDevice {
   // on the door's own standard input and output that are two different files gives -1 too:
   // the child then keeps the door's, which are the line.
   virtual int ChildFd() const = 0;
+
+  // Readies the line for a child program. A line whose bytes pass as they are gives ChildFd();
+  // a telnet line gives the child a pty of its own and pumps between it and the socket, with the
+  // telnet escaping, until the returned object is destroyed.
+  virtual std::unique_ptr<ChildLine> OpenChildLine();
 };
 
 // Opens the line for COM port n (1-4): the environment variable BOARDKEEP_COMn names a device
-// path (default /dev/ttyS0 .. /dev/ttyS3) or "fd:N", an already open descriptor. Returns nullptr
-// when the line cannot be opened.
+// path (default /dev/ttyS0 .. /dev/ttyS3), "fd:N" (an already open descriptor), "telnet:N" (an
+// open socket on which the door speaks telnet) or "stdio" (the door's standard input and
+// output). Returns nullptr when the line cannot be opened.
 std::unique_ptr<SerialDevice> OpenComPort(int port);
-// Opens a line from a spec string as BOARDKEEP_COMn holds it.
+// Opens a line from a spec string as BOARDKEEP_COMn holds it. "telnet:N" on a descriptor that is
+// open but not a socket opens it as "fd:N" would.
 std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec);
 
 }  // namespace bk

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "platform/line_devices.h"
+#include "platform/telnet_line.h"
 
 namespace bk {
 namespace {
@@ -295,7 +296,7 @@ class SocketLine final : public FdLine {
   bool peer_closed_ = false;
 };
 
-// The spec's keywords ("stdio", "fd:") in any letter case.
+// The spec's keywords ("stdio", "fd:", "telnet:") in any letter case.
 bool HasKeyword(const std::string& spec, std::string_view keyword, bool whole) {
   if (spec.size() < keyword.size() || (whole && spec.size() != keyword.size())) return false;
   return strncasecmp(spec.c_str(), keyword.data(), keyword.size()) == 0;
@@ -312,7 +313,21 @@ std::unique_ptr<SerialDevice> LineOn(int read_fd, int write_fd, bool owned) {
   return std::make_unique<FdLine>(read_fd, write_fd, owned);
 }
 
+// A child's line that is the device's own descriptor.
+class PlainChildLine final : public ChildLine {
+ public:
+  explicit PlainChildLine(int fd) : fd_(fd) {}
+  int Fd() const override { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
+
+std::unique_ptr<ChildLine> SerialDevice::OpenChildLine() {
+  return std::make_unique<PlainChildLine>(ChildFd());
+}
 
 TermiosSpeed NearestTermiosSpeed(int32_t bps) {
   const TermiosSpeed* best = &kSpeeds[0];
@@ -351,14 +366,16 @@ std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec) {
     ClearNonBlocking(1);
     return LineOn(0, 1, false);
   }
-  if (HasKeyword(spec, "fd:", false)) {
+  const bool telnet = HasKeyword(spec, "telnet:", false);
+  if (telnet || HasKeyword(spec, "fd:", false)) {
     int fd = -1;
-    const char* first = spec.data() + 3;
+    const char* first = spec.data() + (telnet ? 7 : 3);
     const char* last = spec.data() + spec.size();
     auto [end, err] = std::from_chars(first, last, fd);
     if (err != std::errc() || end != last || first == last || fd < 0) return nullptr;
     if (fcntl(fd, F_GETFD) < 0) return nullptr;
     ClearNonBlocking(fd);  // shared with transfer programs, which need blocking I/O
+    if (telnet && IsSocket(fd) && TelnetAvailable()) return NewTelnetLine(fd, false);
     return LineOn(fd, fd, false);
   }
   if (spec.empty()) return nullptr;

@@ -105,6 +105,9 @@ int DoorMain(int argc, char** argv) {
   // A caller who hangs up must not kill the door with SIGPIPE: carrier loss is noticed and ends
   // the call properly.
   signal(SIGPIPE, SIG_IGN);
+  // A file past the size limit (ulimit -f) fails its write, which ends the door with 101 like a
+  // full disk, instead of killing it with SIGXFSZ halfway through a record.
+  signal(SIGXFSZ, SIG_IGN);
 
   std::unique_ptr<Clock> clock = NewSystemClock();
   std::unique_ptr<Programs> programs = NewPosixPrograms();

@@ -13,6 +13,9 @@ struct CallState {
   int32_t BaudRate = 0;  // 0: local mode
   int16_t TimeLimit = 60;
   int16_t ComPort = 0;  // 1-4, 0: none
+  // A line the drop file names other than by COM port (DOOR32.SYS: "telnet:N", "fd:N",
+  // "stdio"), "" when none.
+  std::string LineSpec;
   int16_t IrqOverride = 0;
   int32_t LockedRate = 0;
   std::string DropPath;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -18,6 +19,11 @@ struct DoorEnvironment {
   Programs* programs = nullptr;
   // Opens the line of COM port n; main installs OpenComPort, tests a fake.
   std::function<std::unique_ptr<SerialDevice>(int port)> open_line;
+  // Opens a line named outright ("stdio", "fd:N", "telnet:N", a device path); main installs
+  // OpenLineSpec.
+  std::function<std::unique_ptr<SerialDevice>(const std::string& spec)> open_line_spec;
+  // The caller's line whatever port the drop file names (BOARDKEEP_LINE), "" when not set.
+  std::string named_line;
 };
 
 extern DoorEnvironment Env;

@@ -120,6 +120,12 @@ void OpenPort(int16_t port) {
   if (device != nullptr) AttachLine(std::move(device));
 }
 
+void OpenNamedLine(const std::string& spec) {
+  if (D.device != nullptr || spec.empty() || !Env.open_line_spec) return;
+  std::unique_ptr<SerialDevice> device = Env.open_line_spec(spec);
+  if (device != nullptr) AttachLine(std::move(device));
+}
+
 void AttachLine(std::unique_ptr<SerialDevice> device) {
   if (D.device != nullptr) D.device->Close();
   D.retired.reset();
@@ -195,6 +201,9 @@ void RemoteWrite(std::string_view text) {
 
 int LineInputFd() { return D.device != nullptr ? D.device->InputFd() : -1; }
 int LineChildFd() { return D.device != nullptr ? D.device->ChildFd() : -1; }
+std::unique_ptr<ChildLine> OpenLineForChild() {
+  return D.device != nullptr ? D.device->OpenChildLine() : nullptr;
+}
 bool XoffHeld() { return D.xoff_held; }
 
 }  // namespace bk

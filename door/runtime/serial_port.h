@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/serial_device.h"
@@ -29,6 +30,8 @@ int LineControlFor(int data_bits, int parity, int stop_bits);
 uint8_t FifoControlFor(int level);
 
 void OpenPort(int16_t port);
+// Opens a line named outright (see DoorEnvironment::open_line_spec) as the port.
+void OpenNamedLine(const std::string& spec);
 void ClosePort();
 bool PortOpen();
 void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t stop_bits);
@@ -42,6 +45,9 @@ void RemoteWrite(std::string_view text);
 // The descriptors of the open line (-1 when none).
 int LineInputFd();
 int LineChildFd();
+// The line as a child program gets it while it runs (see SerialDevice::OpenChildLine); nullptr
+// when no line is open.
+std::unique_ptr<ChildLine> OpenLineForChild();
 // The XOFF hold kept by the driver where the line has no tty layer.
 bool XoffHeld();
 

@@ -15,6 +15,7 @@ import subprocess
 import tempfile
 import termios
 import time
+import tty
 import unittest
 
 import pexpect
@@ -466,23 +467,55 @@ class Door:
 
     # A program on the caller's side of the line.
 
-    def run_on_line(self, argv, cwd, timeout=DEFAULT_TIMEOUT):
-        """Runs a peer such as rz or sz with the caller's end of the line (the pty master) as its
-        standard input and output, keeping the sysop's console drained meanwhile; returns its exit
-        code. The caller's screen sees nothing of what the peer reads."""
-        proc = subprocess.Popen(argv, cwd=cwd, stdin=self.caller.master,
-                                stdout=self.caller.master, stderr=subprocess.DEVNULL)
+    def run_on_line(self, argv, cwd, timeout=DEFAULT_TIMEOUT, cut_after=None):
+        """Runs a peer such as rz or sz on the caller's side, as a terminal program runs one: on a
+        pty of its own (raw), whose bytes are relayed to and from the caller's end of the line, so
+        that the peer's terminal settings never touch the door's line. The sysop's console is kept
+        drained meanwhile. Returns the peer's exit code once it has ended and all it sent has been
+        passed on; with cut_after, kills it once that many bytes from the door have reached it and
+        returns None (a transfer broken off). The caller's screen sees nothing of what is relayed."""
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
+        os.close(slave)
+        line = self.caller.master
+        passed = 0
         deadline = time.monotonic() + timeout
-        while proc.poll() is None:
-            if time.monotonic() > deadline:
+        try:
+            while True:
+                if time.monotonic() > deadline:
+                    raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+                if cut_after is not None and passed >= cut_after:
+                    return None
+                ready, _, _ = select.select([line, master], [], [], 0.05)
+                if line in ready:
+                    data = os.read(line, 65536)
+                    os.write(master, data)
+                    passed += len(data)
+                if master in ready:
+                    try:
+                        data = os.read(master, 65536)
+                    except OSError:  # the peer has ended and closed its side
+                        data = b""
+                    if data:
+                        os.write(line, data)
+                    elif proc.poll() is not None:
+                        return proc.returncode
+                if not ready and proc.poll() is not None and not self._peer_pending(master):
+                    return proc.returncode
+                if self.console is not None:
+                    self._pump_console(0)
+        finally:
+            if proc.poll() is None:
                 proc.kill()
-                proc.wait()
-                raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
-            if self.console is not None:
-                self._pump_console(0.05)
-            else:
-                time.sleep(0.02)
-        return proc.returncode
+            proc.wait()
+            os.close(master)
+
+    @staticmethod
+    def _peer_pending(master):
+        ready, _, _ = select.select([master], [], [], 0)
+        return bool(ready)
 
     # Ending.
 

@@ -6,7 +6,6 @@ Also what goes wrong: missing programs, an aborted transfer, carrier lost during
 
 import os
 import random
-import select
 import shutil
 import subprocess
 import tempfile
@@ -313,33 +312,6 @@ class AdTransferTest(TransferTestCase):
 
 class TransferFaultTest(TransferTestCase):
 
-    def relay(self, door, argv, limit):
-        """Runs argv as the caller's peer through a relay that passes what the door sends until
-        `limit` bytes have gone through, then kills the peer mid-transfer."""
-        proc = subprocess.Popen(argv, cwd=self.caller_dir, stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        master, out = door.caller.master, proc.stdout.fileno()
-        passed = 0
-        try:
-            while passed < limit:
-                ready, _, _ = select.select([master, out], [], [], harness.DEFAULT_TIMEOUT)
-                if not ready:
-                    raise AssertionError("the transfer stalled after %d bytes" % passed)
-                if master in ready:
-                    data = os.read(master, 65536)
-                    proc.stdin.write(data)
-                    proc.stdin.flush()
-                    passed += len(data)
-                if out in ready:
-                    data = os.read(out, 65536)
-                    if not data:
-                        raise AssertionError("%s ended before the cut" % argv[0])
-                    os.write(master, data)
-        finally:
-            proc.kill()
-            proc.wait()
-        return passed
-
     def big_list(self):
         self.write_database(random_listings(3000))
         return self.database()
@@ -349,7 +321,7 @@ class TransferFaultTest(TransferTestCase):
         door = self.start_caller(True)
         mark = self.choose_protocol(door, "X", "D")
         self.wait_raw(door, ZRQINIT, mark)
-        self.relay(door, ["rz"], 64 * 1024)
+        self.assertIsNone(door.run_on_line(["rz"], self.caller_dir, cut_after=64 * 1024))
         door.caller.send(CANCEL.decode("latin-1"))
         self.quit(door)
         self.assertEqual(self.database(), before)
@@ -359,7 +331,7 @@ class TransferFaultTest(TransferTestCase):
         door = self.start_caller(False)
         mark = self.choose_protocol(door, "X", "D")
         self.wait_raw(door, ZRQINIT, mark)
-        self.relay(door, ["rz"], 64 * 1024)
+        self.assertIsNone(door.run_on_line(["rz"], self.caller_dir, cut_after=64 * 1024))
         door.caller.drop_carrier()
         self.assertEqual(door.wait_exit(timeout=300), 0)
         self.assertEqual(self.database(), before)

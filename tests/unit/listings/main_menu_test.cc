@@ -264,6 +264,7 @@ TEST_F(MainMenuTest, FeatureKeysRunTheirFeatures) {
 
 TEST_F(MainMenuTest, ZRunsTheSetupMenuForTheSysop) {
   IsSysop = true;
+  LoadColorScheme();  // the setup saves the scheme into the Color.Dat that start-up made
   std::string sent = RunMenu("ZQQ");
   size_t echo = sent.find("Setup\x1b");
   ASSERT_NE(std::string::npos, echo);
@@ -314,7 +315,7 @@ TEST_F(MainMenuTest, LocalRunCreatesTheDataFilesAndEndsWithTheBanner) {
   EXPECT_EQ(4868u, ReadFileBytes(dir_ / "Protos.Dat").size());
   EXPECT_EQ(4, ListingCount);
   EXPECT_EQ(30, Call.TimeLimit);
-  EXPECT_TRUE(IsSysop);  // level 0 against the default sysop level 0
+  EXPECT_TRUE(IsSysop);  // the sysop at the console, the sysop level still unset
   EXPECT_TRUE(ExtendedAnsiActive);
   // Title, art look: the version label inside the plate, bright white on light grey.
   ASSERT_TRUE(seen);
@@ -350,8 +351,11 @@ struct SysopCase {
 constexpr SysopCase kSysopCases[] = {
     {"level equal to the sysop level", 50, 50, true},
     {"level below it", 49, 50, false},
-    {"default sysop level, level 0", 0, 0, true},
-    {"default sysop level, negative level", -1, 0, false},
+    {"signed comparison", -5, -5, true},
+    {"signed comparison, below", -6, -5, false},
+    // A sysop level never set (0) admits no caller from the line, whatever the level.
+    {"unset sysop level, level 0", 0, 0, false},
+    {"unset sysop level, high level", 32000, 0, false},
 };
 
 TEST_F(MainMenuTest, RemoteCallerSysopTestAndThirtyMinutes) {
@@ -360,7 +364,7 @@ TEST_F(MainMenuTest, RemoteCallerSysopTestAndThirtyMinutes) {
     WriteColors(c.sysop_level, 1);
     StartRemote(c.level, 120, " Q");
     EXPECT_EQ(0, RunUntilEnd(RunDoor));
-    EXPECT_EQ(c.sysop, IsSysop) << Call.SecurityLevel << " vs " << Colors.SysopLevel;
+    EXPECT_EQ(c.sysop, IsSysop);
     EXPECT_EQ(30, Call.TimeLimit);
     EXPECT_TRUE(opened_);
     EXPECT_NE(std::string::npos, sent_.find("Quit")) << "the caller did not reach the menu";

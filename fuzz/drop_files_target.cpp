@@ -1,0 +1,64 @@
+// The seven drop-file readers and the configuration file on real files: the first byte picks the
+// reader, the rest is the file (PCBoard: 128 bytes of PCBOARD.SYS, then USERS). Every input must
+// end in the reader's own outcome: a return, or an ending with exit code 0.
+#include <algorithm>
+
+#include "door/runtime/call_state.h"
+#include "door/runtime/door_startup.h"
+#include "door/runtime/drop_files.h"
+#include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/local_screen.h"
+#include "fuzz/fuzz_targets.h"
+#include "platform/testing/fakes.h"
+
+namespace bk::fuzz {
+namespace {
+
+struct Reader {
+  const char* file;  // "" for the configuration file
+  DropFileReader read;
+};
+
+constexpr Reader kReaders[] = {
+    {"DOOR.SYS", ReadDoorSys},         {"DORINFO1.DEF", ReadDorinfoDef},
+    {"CALLINFO.BBS", ReadCallinfoBbs}, {"SFDOORS.DAT", ReadSfdoorsDat},
+    {"CHAIN.TXT", ReadChainTxt},       {"TRIBBS.SYS", ReadTribbsSys},
+    {"PCBOARD.SYS", ReadPcboardSys},   {"", ReadDoorConfig},
+};
+
+}  // namespace
+
+int DropFilesTarget(const uint8_t* data, size_t size) {
+  static FakeConsole* console = new FakeConsole();
+  static FakeClock* clock = new FakeClock();
+  static FakePrograms* programs = new FakePrograms();
+  if (size == 0) return 0;
+  const Reader& reader = kReaders[data[0] % std::size(kReaders)];
+  std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const std::filesystem::path& folder = CleanScratchFolder();
+  Env.console = console;
+  Env.clock = clock;
+  Env.programs = programs;
+  ResetCallState();
+  ResetLocalScreen();
+  RegisterShutdown(nullptr);
+  console->keys.clear();
+  Call.DropPath = folder.string() + "/";
+  if (reader.read == ReadPcboardSys) {
+    WriteBytes(folder / reader.file, body.substr(0, 128));
+    WriteBytes(folder / "USERS", body.substr(std::min<size_t>(body.size(), 128)));
+  } else if (reader.read == ReadDoorConfig) {
+    WriteBytes(folder / "bk.cfg", body);
+    SetCommandLine({(folder / "bk.cfg").string()});
+  } else {
+    WriteBytes(folder / reader.file, body);
+  }
+
+  FUZZ_CHECK(RunProgramBody(reader.read) == 0);
+  FUZZ_CHECK(Call.UserName.size() <= 255 && Call.DropPath.size() <= 256);
+  return 0;
+}
+
+}  // namespace bk::fuzz
