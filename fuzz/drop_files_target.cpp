@@ -1,4 +1,4 @@
-// The seven drop-file readers and the configuration file on real files: the first byte picks the
+// The eight drop-file readers and the configuration file on real files: the first byte picks the
 // reader, the rest is the file (PCBoard: 128 bytes of PCBOARD.SYS, then USERS). Every input must
 // end in the reader's own outcome: a return, or an ending with exit code 0.
 #include <algorithm>
@@ -25,6 +25,7 @@ constexpr Reader kReaders[] = {
     {"CALLINFO.BBS", ReadCallinfoBbs}, {"SFDOORS.DAT", ReadSfdoorsDat},
     {"CHAIN.TXT", ReadChainTxt},       {"TRIBBS.SYS", ReadTribbsSys},
     {"PCBOARD.SYS", ReadPcboardSys},   {"", ReadDoorConfig},
+    {"DOOR32.SYS", ReadDoor32Sys},
 };
 
 }  // namespace
@@ -58,6 +59,10 @@ int DropFilesTarget(const uint8_t* data, size_t size) {
 
   FUZZ_CHECK(RunProgramBody(reader.read) == 0);
   FUZZ_CHECK(Call.UserName.size() <= 255 && Call.DropPath.size() <= 256);
+  // A DOOR32.SYS names no line, or one of the forms the door can open.
+  const std::string& spec = Call.LineSpec;
+  FUZZ_CHECK(spec.empty() || spec == "stdio" || spec.rfind("fd:", 0) == 0 ||
+             spec.rfind("telnet:", 0) == 0);
   return 0;
 }
 

@@ -18,6 +18,7 @@ int ListImportTarget(const uint8_t* data, size_t size);
 int ConvertTarget(const uint8_t* data, size_t size);
 int DoorSessionTarget(const uint8_t* data, size_t size);
 int EntryFormTarget(const uint8_t* data, size_t size);
+int TelnetTarget(const uint8_t* data, size_t size);
 
 struct NamedTarget {
   const char* corpus;  // the folder of fuzz/corpus/ holding its seeds
@@ -31,6 +32,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"convert", ConvertTarget},
     {"door_session", DoorSessionTarget},
     {"entry_form", EntryFormTarget},
+    {"telnet", TelnetTarget},
 };
 
 // What the replay is feeding (printed by Fail); empty under libFuzzer, which names its own.

@@ -78,17 +78,20 @@ OwnTerminals ReadOwnTerminals() {
 bool LineMayBeOwnTerminal(const std::string& spec, const OwnTerminals& own) {
   if (UpperCase(spec) == "STDIO" || spec == "/dev/tty") return true;
   struct stat st;
-  if (spec.rfind("fd:", 0) == 0) {
-    std::optional<int32_t> fd = ParseWholeNumber(spec.substr(3));
+  const bool telnet = UpperCase(spec).rfind("TELNET:", 0) == 0;
+  if (telnet || spec.rfind("fd:", 0) == 0) {
+    std::optional<int32_t> fd = ParseWholeNumber(spec.substr(telnet ? 7 : 3));
     if (!fd || *fd < 0) return false;
     if (*fd <= STDERR_FILENO) return true;
-    return fstat(*fd, &st) == 0 && IsOwnDevice(st, own);
+    // A drop file's telnet handle that is not open falls back to standard input and output.
+    if (fstat(*fd, &st) != 0) return telnet;
+    return IsOwnDevice(st, own);
   }
   return stat(spec.c_str(), &st) == 0 && IsOwnDevice(st, own);
 }
 
 ConsolePlan ChooseConsole(const std::function<std::string(const std::string&)>& env,
-                          const OwnTerminals& own) {
+                          const OwnTerminals& own, const std::string& drop_file_line) {
   std::string named = env("BOARDKEEP_CONSOLE");
   if (named == "none") return {};
   if (!named.empty()) return {ConsolePlan::kNamedTerminal, named};
@@ -98,6 +101,7 @@ ConsolePlan ChooseConsole(const std::function<std::string(const std::string&)>& 
     if (spec.empty()) spec = line.fallback;
     if (!spec.empty() && LineMayBeOwnTerminal(spec, own)) return {};
   }
+  if (!drop_file_line.empty() && LineMayBeOwnTerminal(drop_file_line, own)) return {};
   return {ConsolePlan::kControllingTerminal, ""};
 }
 
@@ -112,7 +116,8 @@ int DoorMain(int argc, char** argv) {
   std::unique_ptr<Clock> clock = NewSystemClock();
   std::unique_ptr<Programs> programs = NewPosixPrograms();
   std::unique_ptr<Console> console;
-  ConsolePlan plan = ChooseConsole(GetEnv, ReadOwnTerminals());
+  SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  ConsolePlan plan = ChooseConsole(GetEnv, ReadOwnTerminals(), DropFileLineSpec());
   if (plan.kind != ConsolePlan::kHeadless) console = NewTerminalConsole(plan.path);
   if (console == nullptr) console = NewHeadlessConsole();
 
@@ -120,8 +125,9 @@ int DoorMain(int argc, char** argv) {
   Env.clock = clock.get();
   Env.programs = programs.get();
   Env.open_line = [](int port) { return OpenComPort(port); };
+  Env.open_line_spec = [](const std::string& spec) { return OpenLineSpec(spec); };
+  Env.named_line = GetEnv("BOARDKEEP_LINE");
 
-  SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
   int code = RunProgramBody(RunDoor);
 
   Env = DoorEnvironment{};

@@ -19,12 +19,14 @@ struct OwnTerminals {
 };
 OwnTerminals ReadOwnTerminals();
 
-// True when a line spec (as BOARDKEEP_COMn holds it: a device path, "fd:N" or "stdio") could be
-// one of the door's own terminals, so the sysop's console must not be drawn on it.
+// True when a line spec (as BOARDKEEP_COMn holds it: a device path, "fd:N", "telnet:N" or
+// "stdio") could be one of the door's own terminals, so the sysop's console must not be drawn on
+// it.
 bool LineMayBeOwnTerminal(const std::string& spec, const OwnTerminals& own);
 
 // Where the sysop's console goes. The port comes from the drop file, read only later, so every
-// line the door could be given is checked.
+// line the door could be given is checked, and `drop_file_line`, the line a DOOR32.SYS names (see
+// DropFileLineSpec).
 struct ConsolePlan {
   enum Kind { kHeadless, kNamedTerminal, kControllingTerminal } kind = kHeadless;
   std::string path;  // kNamedTerminal only
@@ -32,6 +34,6 @@ struct ConsolePlan {
 };
 // `env` reads an environment variable ("" when unset).
 ConsolePlan ChooseConsole(const std::function<std::string(const std::string&)>& env,
-                          const OwnTerminals& own);
+                          const OwnTerminals& own, const std::string& drop_file_line = "");
 
 }  // namespace bk

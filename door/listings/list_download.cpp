@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -36,6 +37,12 @@ constexpr char kDoubleBar = static_cast<char>(205);
 constexpr char kDoubleSide = static_cast<char>(186);
 // The export goes to the file in pieces of about this size, each one positioned write.
 constexpr size_t kWriteChunk = 64 * 1024;
+
+// The quiet that ends a transfer's tail (10 ticks, about half a second), and the most the door
+// waits for it (about five seconds).
+constexpr uint32_t kQuietTicks = 10;
+constexpr uint32_t kMostDiscardTicks = 91;
+constexpr int kDiscardSliceMs = 50;
 
 constexpr std::string_view kTitleLine = "BBSList created with BoardKeep v1.4";
 constexpr std::string_view kCreditsLine = "A list of bulletin boards, kept by their callers";
@@ -170,6 +177,27 @@ std::vector<std::string> SplitOnBlanks(std::string_view params) {
   return args;
 }
 
+// What reaches the door from the caller once the program has ended is the tail of the transfer
+// (a receiver's repeated headers and acknowledgements), not typing: it is dropped until the line
+// has been quiet a moment, so that none of it answers the door's next question.
+void DiscardTransferTail() {
+  Clock* clock = Env.clock;
+  if (clock == nullptr) return;
+  const uint32_t start = clock->Ticks();
+  uint32_t last_byte = start;
+  while (CarrierPresent() && clock->Ticks() - last_byte < kQuietTicks &&
+         clock->Ticks() - start < kMostDiscardTicks) {
+    bool dropped = false;
+    while (ReceiveReady()) {
+      ReceiveByte();
+      dropped = true;
+    }
+    if (dropped) last_byte = clock->Ticks();
+    clock->WaitForInput({LineInputFd()}, kDiscardSliceMs);
+  }
+  while (ReceiveReady()) ReceiveByte();
+}
+
 // Runs the program on the sysop's terminal, the console stepping aside meanwhile.
 void RunOnLocalTerminal(const std::string& program, const std::vector<std::string>& args) {
   Console* console = Env.console;
@@ -252,7 +280,12 @@ void RunProgram(const std::string& path, const std::string& params) {
   const std::vector<std::string> args = SplitOnBlanks(params);
   // Neither a failure to start nor the exit status changes what the door does next.
   if (RemoteMode()) {
-    Env.programs->Run(program, args, LineChildFd());
+    {
+      // A telnet line gives the program a pty, pumped to the socket until `line` is released.
+      const std::unique_ptr<ChildLine> line = OpenLineForChild();
+      Env.programs->Run(program, args, line != nullptr ? line->Fd() : -1);
+    }
+    DiscardTransferTail();
   } else {
     RunOnLocalTerminal(program, args);
   }

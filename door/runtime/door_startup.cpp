@@ -26,6 +26,10 @@ constexpr uint8_t kEnter = 13;
 constexpr uint8_t kBackspace = 8;
 constexpr int kClosingPauseMs = 2000;
 constexpr int kLogonPollMs = 100;
+// The speed a line named outright runs at when the drop file gives 0 and the rate is not locked.
+constexpr int32_t kNamedLineSpeed = 38400;
+// The line a telnet handle that cannot be opened falls back to.
+constexpr const char* kStandardLine = "stdio";
 
 // The closing notice, in its pieces; the full form names the BBS, the short one serves when the
 // configuration could not be read.
@@ -78,6 +82,30 @@ void LocalLogon() {
   } while (Call.UserName.empty());
 }
 
+bool LocalLogonAsked() { return command_line.size() >= 2 && UpperCase(command_line[1]) == "/L"; }
+
+// Opens the caller's line: the one named outright (BOARDKEEP_LINE, else the drop file's own
+// line), or the drop file's COM port; none for a local logon. A BBS that names the line for the
+// door may still write a speed of 0 (and COM0) for a telnet node; on such a line the call is
+// remote all the same.
+void OpenCallerLine() {
+  if (LocalLogonAsked()) return;
+  const bool from_drop_file = Env.named_line.empty();
+  const std::string spec = from_drop_file ? Call.LineSpec : Env.named_line;
+  if (spec.empty()) {
+    OpenPort(Call.ComPort);
+    return;
+  }
+  OpenNamedLine(spec);
+  // BBSes that cannot hand a socket down run the door on its standard input and output.
+  if (!PortOpen() && from_drop_file && spec.rfind("telnet:", 0) == 0) {
+    OpenNamedLine(kStandardLine);
+  }
+  if (PortOpen() && Call.BaudRate == 0) {
+    Call.BaudRate = Call.LockedRate != 0 ? Call.LockedRate : kNamedLineSpeed;
+  }
+}
+
 }  // namespace
 
 void SetCommandLine(std::vector<std::string> params) { command_line = std::move(params); }
@@ -104,7 +132,7 @@ void ReadDoorConfig() {
   if (!ok) FailConfig(" Error in configuration file '" + name + "'!");
   Call.LockedRate = *rate;
 
-  if (command_line.size() >= 2 && UpperCase(command_line[1]) == "/L") {
+  if (LocalLogonAsked()) {
     LocalLogon();
     return;
   }
@@ -135,7 +163,7 @@ void DoorStartup() {
     Call.IrqOverride = static_cast<int16_t>(irq);
   }
 
-  OpenPort(Call.ComPort);
+  OpenCallerLine();
   if (PortOpen()) {
     ConfigurePort(Call.LockedRate != 0 ? Call.LockedRate : Call.BaudRate, 8, 0, 1);
   } else {
@@ -149,6 +177,18 @@ void DoorStartup() {
   ClearActiveRows();
   SetActiveRows(1, 23);
   DrawStatusLine(true);
+}
+
+std::string DropFileLineSpec() {
+  if (command_line.empty() || LocalLogonAsked()) return "";
+  std::FILE* file = std::fopen(ResolvePath(command_line[0]).c_str(), "rb");
+  if (file == nullptr) return "";
+  TextItemReader in(file);
+  std::string bbs_type = in.ReadText();
+  std::string drop_path = in.ReadText();
+  std::fclose(file);
+  if (UpperCase(bbs_type) != "DOOR32") return "";
+  return PeekDoor32Line(drop_path);
 }
 
 void DoorShutdown() {

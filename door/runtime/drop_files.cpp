@@ -1,4 +1,4 @@
-// The seven drop-file readers: six line-by-line text formats walked through line tables, and
+// The drop-file readers: seven line-by-line text formats walked through line tables, and
 // PCBoard's pair of binary files.
 #include "door/runtime/drop_files.h"
 
@@ -122,6 +122,10 @@ enum class Item {
   kSeconds,      // number of seconds, stored as minutes
   kFirstName,    // text kept for the next item
   kLastName,     // text: UserName is the first name, a space, this
+  kCommType,     // number kept for the line: DOOR32.SYS comm type
+  kHandle,       // number kept for the line: DOOR32.SYS comm or socket handle
+  kAlias,        // text: UserName when it is not blank
+  kEmulation,    // number: ANSI on from 1 up
 };
 
 enum class Field {
@@ -149,6 +153,15 @@ struct TextFormat {
   const char* message_name;
   ReadErrorForm read_error;
   std::span<const LineItem> items;
+  // A file that ends before an item's line is a read error (else the item reads as empty).
+  bool lines_required = false;
+};
+
+// What one item leaves for a later one.
+struct ItemState {
+  std::string first_name;
+  int32_t comm_type = 0;
+  int32_t handle = -1;
 };
 
 constexpr LineItem kDoorSysItems[] = {
@@ -207,6 +220,22 @@ constexpr LineItem kTribbsItems[] = {
     {13, Item::kNumber, Field::kBaudRate},
 };
 
+constexpr LineItem kDoor32Items[] = {
+    {1, Item::kCommType},
+    {2, Item::kHandle},
+    {3, Item::kNumber, Field::kBaudRate},
+    {6, Item::kText, Field::kUserName},
+    {7, Item::kAlias, Field::kUserName},
+    {8, Item::kNumber, Field::kSecurityLevel},
+    {9, Item::kNumber, Field::kTimeLimit},
+    {10, Item::kEmulation, Field::kAnsiEnabled},
+};
+
+// DOOR32.SYS comm types and the lines they name.
+constexpr int32_t kCommLocal = 0;
+constexpr int32_t kCommSerial = 1;
+constexpr int32_t kCommTelnet = 2;
+
 constexpr TextFormat kDoorSys{"door.sys", "door.sys", "DOOR.SYS", ReadErrorForm::kCouldNotRead,
                               kDoorSysItems};
 constexpr TextFormat kDorinfo{"dorinfo1.def", "dorinfo1.def", "DORINFO1.DEF",
@@ -219,6 +248,8 @@ constexpr TextFormat kChain{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT", ReadErrorForm
                             kChainItems};
 constexpr TextFormat kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS", ReadErrorForm::kReadingBang,
                              kTribbsItems};
+constexpr TextFormat kDoor32{"door32.sys", "door32.sys",    "DOOR32.SYS", ReadErrorForm::kReadingBang,
+                             kDoor32Items, true};
 
 // CALLINFO.BBS speed codes 0-5; any other code leaves local mode.
 constexpr int32_t kSpeedCodes[] = {2400, 300, 1200, 9600, 19200, 0};
@@ -279,17 +310,22 @@ int16_t PortFromText(std::string_view text) {
 }
 
 // Reads one item; false when it failed (the fields stay as they are).
-bool ReadItem(TextItemReader& in, const LineItem& item, std::string& first_name) {
+bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
   switch (item.item) {
     case Item::kText:
       Call.UserName = in.ReadText();
       break;
     case Item::kFirstName:
-      first_name = in.ReadText();
+      state.first_name = in.ReadText();
       break;
     case Item::kLastName:
-      Call.UserName = Clip255(first_name + " " + in.ReadText());
+      Call.UserName = Clip255(state.first_name + " " + in.ReadText());
       break;
+    case Item::kAlias: {
+      std::string alias = in.ReadText();
+      if (!TrimSpaces(alias).empty()) Call.UserName = alias;
+      break;
+    }
     case Item::kPort:
       StoreNumber(item.field, PortFromText(in.ReadText()));
       break;
@@ -311,13 +347,28 @@ bool ReadItem(TextItemReader& in, const LineItem& item, std::string& first_name)
       [[fallthrough]];
     case Item::kNumber:
     case Item::kCheckNumber:
-    case Item::kSeconds: {
+    case Item::kSeconds:
+    case Item::kCommType:
+    case Item::kHandle:
+    case Item::kEmulation: {
       std::optional<int32_t> value = in.ReadNumber();
       if (!value) return false;
-      if (item.item == Item::kSeconds) {
-        Call.TimeLimit = static_cast<int16_t>(static_cast<int16_t>(*value) / 60);
-      } else {
-        StoreNumber(item.field, *value);
+      switch (item.item) {
+        case Item::kSeconds:
+          Call.TimeLimit = static_cast<int16_t>(static_cast<int16_t>(*value) / 60);
+          break;
+        case Item::kCommType:
+          state.comm_type = *value;
+          break;
+        case Item::kHandle:
+          state.handle = *value;
+          break;
+        case Item::kEmulation:
+          Call.AnsiEnabled = *value >= 1;
+          break;
+        default:
+          StoreNumber(item.field, *value);
+          break;
       }
       break;
     }
@@ -325,7 +376,7 @@ bool ReadItem(TextItemReader& in, const LineItem& item, std::string& first_name)
   return !in.Failed();
 }
 
-void ReadTextFormat(const TextFormat& format) {
+ItemState ReadTextFormat(const TextFormat& format) {
   if (!FileExists(FindDropFile(Call.DropPath, format.tested_name))) {
     FailNotFound(format.message_name);
   }
@@ -333,16 +384,17 @@ void ReadTextFormat(const TextFormat& format) {
   if (file == nullptr) FailCannotOpen(format.message_name);
   TextItemReader in(file);
   int line = 1;  // the line the next read starts on, counted in reads
-  std::string first_name;
+  ItemState state;
   bool ok = true;
   for (const LineItem& item : format.items) {
     for (; line < item.line; ++line) in.SkipLine();
-    ok = ReadItem(in, item, first_name);
+    ok = !(format.lines_required && in.AtEnd()) && ReadItem(in, item, state);
     ++line;
     if (!ok) break;
   }
   if (std::fclose(file) != 0) ok = false;
   if (!ok) FailReadError(format.message_name, format.read_error);
+  return state;
 }
 
 // ---- PCBoard ----
@@ -415,6 +467,38 @@ void ReadCallinfoBbs() { ReadTextFormat(kCallinfo); }
 void ReadTribbsSys() { ReadTextFormat(kTribbs); }
 void ReadChainTxt() { ReadTextFormat(kChain); }
 
+void ReadDoor32Sys() {
+  ItemState state = ReadTextFormat(kDoor32);
+  if (state.comm_type < kCommLocal || state.comm_type > kCommTelnet) {
+    FailReadError(kDoor32.message_name, kDoor32.read_error);
+  }
+  Call.ComPort = 0;
+  Call.LineSpec = Door32LineSpec(state.comm_type, state.handle);
+  if (state.comm_type == kCommLocal) Call.BaudRate = 0;
+}
+
+std::string Door32LineSpec(int32_t comm_type, int32_t handle) {
+  switch (comm_type) {
+    case kCommSerial:
+      return handle >= 0 ? "fd:" + IntToText(handle) : "";
+    case kCommTelnet:
+      return handle >= 0 ? "telnet:" + IntToText(handle) : "stdio";
+    default:
+      return "";
+  }
+}
+
+std::string PeekDoor32Line(std::string_view dos_dir) {
+  std::FILE* file = std::fopen(FindDropFile(dos_dir, "door32.sys").c_str(), "rb");
+  if (file == nullptr) return "";
+  TextItemReader in(file);
+  std::optional<int32_t> comm_type = in.ReadNumber();
+  std::optional<int32_t> handle = in.ReadNumber();
+  std::fclose(file);
+  if (!comm_type || !handle) return "";
+  return Door32LineSpec(*comm_type, *handle);
+}
+
 namespace {
 
 struct Keyword {
@@ -425,7 +509,7 @@ struct Keyword {
 constexpr Keyword kKeywords[] = {
     {"GAP", ReadDoorSys},     {"PCB", ReadPcboardSys}, {"SF", ReadSfdoorsDat},
     {"RBBS", ReadDorinfoDef}, {"WC", ReadCallinfoBbs}, {"TRIBBS", ReadTribbsSys},
-    {"WWIV", ReadChainTxt},
+    {"WWIV", ReadChainTxt},   {"DOOR32", ReadDoor32Sys},
 };
 
 }  // namespace

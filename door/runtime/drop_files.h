@@ -1,6 +1,6 @@
 // The BBS's drop files: each reader fills UserName, AnsiEnabled, SecurityLevel, BaudRate,
-// TimeLimit and ComPort of Call from its file under Call.DropPath, or ends the program with its
-// message (exit code 0).
+// TimeLimit and ComPort (DOOR32.SYS: LineSpec) of Call from its file under Call.DropPath, or ends
+// the program with its message (exit code 0).
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,15 @@ void ReadDorinfoDef();   // RBBS: DORINFO1.DEF
 void ReadCallinfoBbs();  // WC: CALLINFO.BBS
 void ReadTribbsSys();    // TRIBBS: TRIBBS.SYS
 void ReadChainTxt();     // WWIV: CHAIN.TXT
+void ReadDoor32Sys();    // DOOR32: DOOR32.SYS, which also names the line (Call.LineSpec)
+
+// The line of a DOOR32.SYS comm type (0 local, 1 serial, 2 telnet) and handle: "" for local (and
+// for a type it does not know), "fd:N" for serial, "telnet:N" for telnet, "stdio" for telnet
+// with a handle below 0.
+std::string Door32LineSpec(int32_t comm_type, int32_t handle);
+// The line the DOOR32.SYS in `dos_dir` names, read without any message; "" when the file is
+// missing or names none.
+std::string PeekDoor32Line(std::string_view dos_dir);
 
 // The reader for a BbsType keyword (already upper-cased), or nullptr.
 using DropFileReader = void (*)();
@@ -39,6 +48,8 @@ class TextItemReader {
   // a whole number. 0 at the end of the file; nullopt (and Failed) when it is not a number.
   std::optional<int32_t> ReadNumber();
   void SkipLine();
+  // True when the file holds no more bytes (a Ctrl-Z ends it too).
+  bool AtEnd() { return Peek() == EOF; }
   // A read failed, or a number item was not a number.
   bool Failed() const;
 

@@ -3,6 +3,8 @@
 // the UART register values of the PC port as pure functions.
 #include "door/runtime/serial_port.h"
 
+#include <algorithm>
+
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 
@@ -161,7 +163,17 @@ void PollReceive() {
   const bool by_driver = !D.device->HandlesXonXoff();
   uint8_t chunk[256];
   for (int reads = 0; reads < kMaxReadsPerPoll; ++reads) {
-    size_t n = D.device->Read(chunk, sizeof chunk);
+    // Where the tty layer does flow control, what the ring has no room for stays in the kernel,
+    // which holds it (and throttles the sender) until the door has read its way there. The
+    // driver's own XON/XOFF rule must see every byte as it arrives, so it reads them all.
+    size_t want = sizeof chunk;
+    if (!by_driver) {
+      size_t room = static_cast<size_t>((D.tail - D.head - 1 + kReceiveBufferSize) %
+                                        kReceiveBufferSize);
+      if (room == 0) break;
+      want = std::min(want, room);
+    }
+    size_t n = D.device->Read(chunk, want);
     for (size_t i = 0; i < n; ++i) {
       if (by_driver) {
         ReceiveWithFlowControl(chunk[i]);
@@ -169,7 +181,7 @@ void PollReceive() {
         StoreReceived(chunk[i]);
       }
     }
-    if (n < sizeof chunk) break;
+    if (n < want) break;
   }
 }
 

@@ -15,7 +15,6 @@ import subprocess
 import tempfile
 import termios
 import time
-import tty
 import unittest
 
 import pexpect
@@ -100,10 +99,43 @@ def _bright_as_palette(attrs):
 
 
 class SysopScreen(pyte.Screen):
-    """The sysop's terminal, with the sixteen foreground colours kept apart from bold."""
+    """The sysop's terminal, with the sixteen foreground colours kept apart from bold, and the
+    scroll-up and scroll-down sequences (CSI S, CSI T) that curses uses to move part of the
+    screen, which pyte lacks."""
 
     def select_graphic_rendition(self, *attrs, **kwargs):
         super().select_graphic_rendition(*_bright_as_palette(list(attrs)), **kwargs)
+
+    def _scroll(self, count, up):
+        """The rows inside the scrolling margins move count rows up or down; blank rows come
+        in behind them; the cursor stays where it is."""
+        count = max(count or 1, 1)
+        top, bottom = self.margins or (0, self.lines - 1)
+        self.dirty.update(range(top, bottom + 1))
+        rows = range(top, bottom + 1) if up else range(bottom, top - 1, -1)
+        for y in rows:
+            source = y + count if up else y - count
+            if top <= source <= bottom and source in self.buffer:
+                self.buffer[y] = self.buffer[source]
+            else:
+                self.buffer.pop(y, None)
+
+    def scroll_up(self, count=None, *args, **kwargs):
+        self._scroll(count, True)
+
+    def scroll_down(self, count=None, *args, **kwargs):
+        self._scroll(count, False)
+
+
+_SCROLL_CSI = {"S": "scroll_up", "T": "scroll_down"}
+
+
+class _Stream(pyte.Stream):
+    csi = dict(pyte.Stream.csi, **_SCROLL_CSI)
+
+
+class _ByteStream(pyte.ByteStream):
+    csi = dict(pyte.ByteStream.csi, **_SCROLL_CSI)
 
 
 class BbsScreen(SysopScreen):
@@ -123,11 +155,11 @@ class Screen:
         self.screen = BbsScreen(COLUMNS, ROWS) if caller else SysopScreen(COLUMNS, ROWS)
         if caller:
             # The caller's side speaks code page 437; pyte gets the decoded text.
-            self.stream = pyte.Stream(self.screen)
+            self.stream = _Stream(self.screen)
             self._decoder = codecs.getincrementaldecoder("cp437")()
         else:
             # The console is drawn by ncursesw in UTF-8.
-            self.stream = pyte.ByteStream(self.screen)
+            self.stream = _ByteStream(self.screen)
             self._decoder = None
         self.raw = bytearray()
 
@@ -163,6 +195,17 @@ class Screen:
 
     def dump(self):
         return "\n".join("%2d|%s|" % (i, line) for i, line in enumerate(self.screen.display, 1))
+
+    def cursor(self):
+        """(col, row) of the cursor, from 1."""
+        return self.screen.cursor.x + 1, self.screen.cursor.y + 1
+
+    def at_prompt(self, label, row=None):
+        """True when the cursor stands right after label (on the given row, when one is given):
+        the prompt has been written and nothing has been typed behind it yet."""
+        if row is not None and self.screen.cursor.y != row - 1:
+            return False
+        return self.screen.display[self.screen.cursor.y][:self.screen.cursor.x].endswith(label)
 
 
 def write_config(folder, bbs_type="GAP", drop_path=".", locked_rate=0):
@@ -381,7 +424,12 @@ class Door:
             environ["BOARDKEEP_CONSOLE"] = "none"
         if self._named:
             environ["BOARDKEEP_CONSOLE"] = self._named.path
-        environ.update(env or {})
+        # A value of None in env removes that variable from the door's environment.
+        for name, value in (env or {}).items():
+            if value is None:
+                environ.pop(name, None)
+            else:
+                environ[name] = value
         argv = argv or [program or door_program()] + list(args)
         if console == "pty":
             self.child = pexpect.spawn(argv[0], argv[1:], cwd=folder, env=environ,
@@ -441,6 +489,13 @@ class Door:
     def wait_for_caller(self, text, timeout=DEFAULT_TIMEOUT):
         return self.wait_for(text, timeout, self.caller.screen)
 
+    def wait_for_prompt(self, label, timeout=DEFAULT_TIMEOUT, screen=None, row=None):
+        """Waits until the cursor stands right after label with nothing typed behind it (the
+        console unless another screen is given), on the given row when one is given: a question
+        asked again on the next row is then told apart from the one just answered."""
+        screen = screen or self.console or self.caller.screen
+        self._wait(lambda: screen.at_prompt(label, row), timeout, "the prompt %r" % label, screen)
+
     def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition", screen=None):
         screen = screen or self.console or (self.caller.screen if self.caller else None)
         self._wait(predicate, timeout, what, screen)
@@ -465,21 +520,54 @@ class Door:
         """A named key (F6, F7, F9, F10, Home, Alt+D) as the terminal sends it."""
         self.type(KEYS[self.term][key])
 
+    def flood(self, data, chunk=4096, timeout=120):
+        """Sends data from the caller as fast as the line takes it, while both screens are kept
+        drained (the door echoes and draws meanwhile, and would stop once its output backs up).
+        Returns the number of bytes the line took: less than all when the door went away."""
+        line = self.caller.master
+        sent = 0
+        deadline = time.monotonic() + timeout
+        while sent < len(data):
+            if time.monotonic() > deadline:
+                raise AssertionError("the line took only %d of %d bytes within %ss"
+                                     % (sent, len(data), timeout))
+            _, writable, _ = select.select([], [line], [], 0.05)
+            if writable:
+                try:
+                    sent += os.write(line, data[sent:sent + chunk])
+                except OSError:  # the door has closed its side
+                    return sent
+            self.pump(0)
+            if not self.alive():
+                return sent
+        return sent
+
+    def drain(self, quiet=1.0, timeout=DEFAULT_TIMEOUT):
+        """Pumps both screens until nothing has arrived for `quiet` seconds (or the door has
+        ended); fails when output keeps coming for longer than timeout."""
+        deadline = time.monotonic() + timeout
+        last = time.monotonic()
+        while time.monotonic() - last < quiet:
+            if time.monotonic() > deadline:
+                raise AssertionError("output did not settle within %ss" % timeout)
+            if self.pump(0.05):
+                last = time.monotonic()
+            elif not self.alive():
+                return
+
     # A program on the caller's side of the line.
 
     def run_on_line(self, argv, cwd, timeout=DEFAULT_TIMEOUT, cut_after=None):
-        """Runs a peer such as rz or sz on the caller's side, as a terminal program runs one: on a
-        pty of its own (raw), whose bytes are relayed to and from the caller's end of the line, so
-        that the peer's terminal settings never touch the door's line. The sysop's console is kept
-        drained meanwhile. Returns the peer's exit code once it has ended and all it sent has been
-        passed on; with cut_after, kills it once that many bytes from the door have reached it and
-        returns None (a transfer broken off). The caller's screen sees nothing of what is relayed."""
-        master, slave = os.openpty()
-        tty.setraw(slave)
-        proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                                start_new_session=True)
-        os.close(slave)
-        line = self.caller.master
+        """Runs a peer such as rz or sz on the caller's side, as a terminal program runs one: its
+        standard input and output are pipes whose bytes are relayed to and from the caller's end
+        of the line, so that neither the peer's terminal settings nor a pty's flushes touch the
+        door's line. The sysop's console is kept drained meanwhile. Returns the peer's exit code
+        once it has ended and all it sent has been passed on; with cut_after, kills it once that
+        many bytes from the door have reached it and returns None (a transfer broken off). The
+        caller's screen sees nothing of what is relayed."""
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        line, out = self.caller.master, proc.stdout.fileno()
         passed = 0
         deadline = time.monotonic() + timeout
         try:
@@ -488,34 +576,31 @@ class Door:
                     raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
                 if cut_after is not None and passed >= cut_after:
                     return None
-                ready, _, _ = select.select([line, master], [], [], 0.05)
-                if line in ready:
+                ready, _, _ = select.select([line, out], [], [], 0.05)
+                if line in ready and proc.poll() is None:
                     data = os.read(line, 65536)
-                    os.write(master, data)
-                    passed += len(data)
-                if master in ready:
                     try:
-                        data = os.read(master, 65536)
-                    except OSError:  # the peer has ended and closed its side
-                        data = b""
-                    if data:
-                        os.write(line, data)
-                    elif proc.poll() is not None:
-                        return proc.returncode
-                if not ready and proc.poll() is not None and not self._peer_pending(master):
-                    return proc.returncode
+                        proc.stdin.write(data)
+                        proc.stdin.flush()
+                    except BrokenPipeError:
+                        pass
+                    passed += len(data)
+                if out in ready:
+                    data = os.read(out, 65536)
+                    if not data:  # the peer has ended and everything it sent is passed on
+                        return proc.wait()
+                    os.write(line, data)
                 if self.console is not None:
                     self._pump_console(0)
         finally:
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
-            os.close(master)
-
-    @staticmethod
-    def _peer_pending(master):
-        ready, _, _ = select.select([master], [], [], 0)
-        return bool(ready)
+            for pipe in (proc.stdin, proc.stdout):
+                try:
+                    pipe.close()
+                except OSError:
+                    pass
 
     # Ending.
 

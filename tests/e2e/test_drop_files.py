@@ -1,0 +1,186 @@
+"""The door started by each of the seven kinds of BBS: the drop file the BBS leaves, naming COM1
+(a pty pair) and a speed, brings the caller to the main menu with the sysop's status bar showing
+who is on and at what speed; a drop file the door cannot use ends it with its message and exit 0."""
+
+import os
+import unittest
+
+from harness import DoorTestCase, wait_for_pause, write_config
+
+LIGHT_GREEN = 10
+SQUARE = "\u25a0"  # code page 437 character 254 as the console draws it
+
+
+def text_lines(count, items, end="\r\n"):
+    """A text drop file of count lines, each numbered (so that every line holds something), with
+    the given lines (numbered from 1) replaced."""
+    lines = [str(n) for n in range(1, count + 1)]
+    for number, value in items.items():
+        lines[number - 1] = value
+    return (end.join(lines) + end).encode("cp437")
+
+
+def door_sys(c):
+    return text_lines(38, {1: "COM1:", 2: str(c["speed"]), 4: "1", 10: c["name"],
+                           15: str(c["level"]), 19: "90", 20: "GR"})
+
+
+def dorinfo1_def(c):
+    first, last = c["name"].split(" ", 1)
+    return text_lines(12, {1: "NIGHT OWL BBS", 2: "SAM", 3: "SYSOP", 4: "COM1",
+                           5: "%d BAUD,N,8,1" % c["speed"], 7: first, 8: last, 10: "1",
+                           11: str(c["level"]), 12: "90"})
+
+
+def callinfo_bbs(c):
+    return text_lines(35, {1: c["name"], 2: c["speed_code"], 4: str(c["level"]), 5: "90",
+                           6: "COLOR", 29: "COM1"}, end="\n")
+
+
+def sfdoors_dat(c):
+    return text_lines(24, {2: c["name"], 5: str(c["speed"]), 6: "1", 7: "90", 10: "TRUE",
+                           11: str(c["level"])})
+
+
+def chain_txt(c):
+    return text_lines(21, {2: "ALIAS", 3: c["name"], 11: str(c["level"]), 14: "1", 16: "5400",
+                           20: str(c["speed"]), 21: "1"}, end="\n")
+
+
+def tribbs_sys(c):
+    return text_lines(19, {2: c["name"], 3: "SECRET", 4: str(c["level"]), 6: "Y", 7: "90",
+                           12: "1", 13: str(c["speed"])})
+
+
+def pcboard_sys(c, record=2, port="1"):
+    data = bytearray(b"\x00" * 128)
+    data[11:12] = b"Y"
+    data[18:23] = str(c["speed"]).ljust(5).encode("ascii")
+    data[23:25] = record.to_bytes(2, "little", signed=True)
+    data[84:109] = (" " + c["name"]).ljust(25).encode("cp437")
+    data[109:111] = (90).to_bytes(2, "little", signed=True)
+    data[125:126] = port.encode("ascii")
+    return bytes(data)
+
+
+def users(c, records=3):
+    data = bytearray(400 * records)
+    data[400 + 107] = c["level"]  # record 2, the caller's
+    return bytes(data)
+
+
+# One row per kind of BBS: its keyword (in the letter case a sysop might type it), the files it
+# leaves (named as the BBS spells them, which need not be the door's spelling), and the caller.
+FORMATS = [
+    {"type": "GAP", "files": {"DOOR.SYS": door_sys},
+     "name": "JOHN CALLER", "speed": 2400, "level": 11},
+    {"type": "rbbs", "files": {"DORINFO1.DEF": dorinfo1_def},
+     "name": "MARY MODEM", "speed": 9600, "level": 12},
+    {"type": "WC", "files": {"CALLINFO.BBS": callinfo_bbs},
+     "name": "WILDCAT WALLY", "speed": 19200, "speed_code": "4", "level": 13},
+    {"type": "Sf", "files": {"SFDOORS.DAT": sfdoors_dat},
+     "name": "SPITFIRE SUE", "speed": 14400, "level": 14},
+    {"type": "WWIV", "files": {"CHAIN.TXT": chain_txt},
+     "name": "WAYNE WWIV", "speed": 38400, "level": 15},
+    {"type": "TriBBS", "files": {"tribbs.sys": tribbs_sys},
+     "name": "TRISH TRIBBS", "speed": 57600, "level": 16},
+    {"type": "PCB", "files": {"PCBOARD.SYS": pcboard_sys, "USERS": users},
+     "name": "PAUL PCBOARD", "speed": 9600, "level": 17},
+]
+
+
+def write_files(folder, files):
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+PCB_CALLER = FORMATS[6]
+
+# Drop files the door cannot use: the keyword, what the BBS left, the exact message after the
+# square, and whether the closing notice follows. The drop path "drop" shows upper-cased in every
+# message. The line is never opened, so a remote speed read before the fault leaves the door
+# without carrier, and the shutdown then skips the notice.
+FAILURES = [
+    ("GAP", {}, " ERROR: DROP\\DOOR.SYS not found!", True),
+    ("RBBS", {}, " ERROR: DROP\\DORINFO1.DEF not found!", True),
+    ("WC", {}, " ERROR: DROP\\CALLINFO.BBS not found!", True),
+    ("SF", {}, " ERROR: DROP\\SFDOORS.DAT not found!", True),
+    ("WWIV", {}, " ERROR: DROP\\CHAIN.TXT not found!", True),
+    ("TRIBBS", {}, " ERROR: DROP\\TRIBBS.SYS not found!", True),
+    ("PCB", {}, " ERROR: DROP\\PCBOARD.SYS not found!", True),
+    ("PCB", {"PCBOARD.SYS": pcboard_sys(PCB_CALLER)}, " ERROR: DROP\\USERS not found!", True),
+    ("PCB", {"PCBOARD.SYS": pcboard_sys(PCB_CALLER, record=4), "USERS": users(PCB_CALLER)},
+     " ERROR reading from file: DROP\\USERS!", True),
+    ("GAP", {"DOOR.SYS": text_lines(38, {1: "COM1:", 2: "2400", 15: "abc"})},
+     " ERROR: Could not read from file: DROP\\DOOR.SYS", False),
+    ("RBBS", {"DORINFO1.DEF": text_lines(12, {4: "COM1", 5: "fast"})},
+     " ERROR reading from file: DROP\\DORINFO1.DEF", True),
+    ("TRIBBS", {"TRIBBS.SYS": text_lines(19, {4: "ten"})},
+     " ERROR reading from file: DROP\\TRIBBS.SYS!", True),
+]
+
+
+class DropFileTest(DoorTestCase):
+
+    def drop_folder(self):
+        path = os.path.join(self.folder, "drop")
+        os.makedirs(path, exist_ok=True)
+        return path
+
+    def test_each_format_brings_the_caller_to_the_main_menu(self):
+        for fmt in FORMATS:
+            with self.subTest(bbs=fmt["type"]):
+                drop = self.drop_folder()
+                for old in os.listdir(drop):
+                    os.remove(os.path.join(drop, old))
+                write_files(drop, {name: build(fmt) for name, build in fmt["files"].items()})
+                write_config(self.folder, bbs_type=fmt["type"], drop_path="drop")
+
+                door = self.start(args=("boardkeep.cfg",), caller=True)
+                wait_for_pause(door, door.caller.screen)
+                door.caller.send(" ")
+                door.wait_for_caller("Quit to BBS")
+                door.wait_for("Quit to BBS")
+
+                name, speed = fmt["name"], "(%d)" % fmt["speed"]
+                self.assertEqual(door.row(24)[1:2 + len(name)], name + " ", door.console.dump())
+                start = 55 - len(speed) // 2
+                self.assertEqual(door.row(25)[start - 1:start - 1 + len(speed)], speed,
+                                 door.console.dump())
+                self.assertIn("Security Level: %d " % fmt["level"], door.row(25))
+                self.assertNotIn("Security Level", door.caller.screen.text())
+
+                door.caller.send("Q")
+                self.assertEqual(door.wait_exit(), 0)
+                door.close()
+
+    def test_unusable_drop_file_ends_with_its_message_and_exit_0(self):
+        for bbs_type, files, message, notice in FAILURES:
+            with self.subTest(bbs=bbs_type, message=message):
+                drop = self.drop_folder()
+                for old in os.listdir(drop):
+                    os.remove(os.path.join(drop, old))
+                write_files(drop, files)
+                write_config(self.folder, bbs_type=bbs_type, drop_path="drop")
+
+                door = self.start(args=("boardkeep.cfg",), caller=True)
+                self.assertEqual(door.wait_exit(), 0)
+                screen = door.console
+                at = screen.find(message.strip())
+                self.assertIsNotNone(at, screen.dump())
+                self.assertEqual(screen.row(at[1]).rstrip(), SQUARE + message, screen.dump())
+                self.assertEqual(screen.raw.count(b"\x07"), 2, screen.raw)
+                # The shutdown ran: the closing notice (light green first) follows the message.
+                self.assertEqual(notice, any(screen.color(c, r)[0] == LIGHT_GREEN
+                                    and screen.row(r)[c - 1] != " "
+                                    for r in range(at[1] + 1, 24) for c in range(1, 81)),
+                                screen.dump())
+                # Nothing of it reached the caller: the line was never opened.
+                door.caller.pump(0.1)
+                self.assertEqual(door.caller.screen.raw, b"")
+                door.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,377 @@
+"""The door as today's Linux BBSes run it. The stdio way: the BBS starts the door on a pty (its
+controlling terminal, standard input and output) and handles telnet itself; the door is told so by
+BOARDKEEP_LINE=stdio, or finds it in a DOOR32.SYS whose telnet handle is -1. The socket way: the BBS
+hands the door the caller's TCP connection as an open descriptor named in DOOR32.SYS, and the door
+speaks telnet on it; the caller's side here is a small telnet client. Each way serves a caller
+through the main menu, a listing whose text holds 0xFF bytes, and a ZModem download with real rz.
+"""
+
+import os
+import select
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pexpect
+
+import harness
+from harness import (DEFAULT_TIMEOUT, ROWS, COLUMNS, Screen, encode_listing, write_color_dat,
+                     write_config, write_door_sys)
+
+ZRQINIT = b"**\x18B00"  # the door's sz announcing itself
+BOARD_NAME = "Caf\u00a0 Board\u00a0\u00a0"  # U+00A0 is code page 437 byte 0xFF
+BOARD_BYTES = BOARD_NAME.encode("cp437")
+IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+BINARY, ECHO, SGA = 0, 1, 3
+
+
+def door_environment(extra):
+    env = dict(os.environ)
+    env.update({"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
+    for name in ("BOARDKEEP_CONSOLE", "BOARDKEEP_LINE"):
+        env.pop(name, None)
+    # The COM ports never lead to a real device of this machine.
+    for n in range(1, 5):
+        env["BOARDKEEP_COM%d" % n] = "/nonexistent/ttyS%d" % (n - 1)
+    env.update(extra)
+    return env
+
+
+def write_door32_sys(folder, comm_type, handle, speed=0, alias="TelnetTom"):
+    lines = [str(comm_type), str(handle), str(speed), "Test BBS 1.0", "4", "Tom Telnet", alias,
+             "20", "90", "1", "1"]
+    with open(os.path.join(folder, "door32.sys"), "wb") as f:
+        f.write(("\r\n".join(lines) + "\r\n").encode("cp437"))
+
+
+class Caller:
+    """What every caller's side shares: a screen fed from the line, waits on it, a mark in the
+    bytes received."""
+
+    def __init__(self, door_alive):
+        self.screen = Screen(caller=True)
+        self._door_alive = door_alive
+
+    def pump(self, timeout):
+        raise NotImplementedError
+
+    def mark(self):
+        return len(self.screen.raw)
+
+    def since(self, mark):
+        return bytes(self.screen.raw[mark:])
+
+    def wait_until(self, done, what, timeout=DEFAULT_TIMEOUT):
+        deadline = time.monotonic() + timeout
+        while not done():
+            if time.monotonic() > deadline or (not self._door_alive() and not self.pump(0.05)):
+                if done():
+                    return
+                raise AssertionError("%s not seen within %ss; caller's screen:\n%s"
+                                     % (what, timeout, self.screen.dump()))
+            self.pump(0.05)
+
+    def wait_for(self, text, since=None):
+        if since is None:
+            self.wait_until(lambda: text in self.screen.text(), repr(text))
+        else:
+            raw = text.encode("cp437")
+            self.wait_until(lambda: raw in self.since(since), repr(text))
+
+
+class PtyCaller(Caller):
+    """The BBS's side of the pty the door runs on (its master): the caller's bytes as they are."""
+
+    def __init__(self, master, door_alive):
+        super().__init__(door_alive)
+        self.master = master
+
+    def pump(self, timeout):
+        ready, _, _ = select.select([self.master], [], [], timeout)
+        if not ready:
+            return False
+        try:
+            data = os.read(self.master, 65536)
+        except OSError:
+            return False
+        self.screen.feed(data)
+        return bool(data)
+
+    def send(self, text):
+        os.write(self.master, text.encode("cp437"))
+
+    def run_peer(self, argv, cwd, timeout=DEFAULT_TIMEOUT):
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=self.master, stdout=self.master,
+                                stderr=subprocess.DEVNULL)
+        try:
+            return proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+            raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+
+
+class TelnetCaller(Caller):
+    """A telnet client on the caller's end of the TCP connection: it agrees to the door's echo,
+    go-ahead suppression and binary both ways, refuses everything else, removes the telnet from
+    what it receives and doubles 0xFF in what it sends."""
+
+    def __init__(self, sock, door_alive):
+        super().__init__(door_alive)
+        self.sock = sock
+        self.requests = []  # (command, option) the door sent, in order
+        self._state = "data"
+        self._command = 0
+        self._peer = None  # a program on the caller's side that has the line (rz)
+        self.open = True
+
+    def _answer(self, command, option):
+        self.requests.append((command, option))
+        agreed = {WILL: (ECHO, SGA, BINARY), DO: (BINARY, SGA)}
+        if command in (WILL, DO):
+            yes, no = (DO, DONT) if command == WILL else (WILL, WONT)
+            reply = yes if option in agreed[command] else no
+            self.sock.sendall(bytes([IAC, reply, option]))
+
+    def decode(self, data):
+        """The data bytes of what the door sent; negotiation is answered on the way."""
+        out = bytearray()
+        for b in data:
+            if self._state == "data":
+                if b == IAC:
+                    self._state = "iac"
+                else:
+                    out.append(b)
+            elif self._state == "iac":
+                if b == IAC:
+                    out.append(b)
+                    self._state = "data"
+                elif b in (WILL, WONT, DO, DONT):
+                    self._command = b
+                    self._state = "option"
+                elif b == SB:
+                    self._state = "sb"
+                else:
+                    self._state = "data"
+            elif self._state == "option":
+                self._answer(self._command, b)
+                self._state = "data"
+            elif self._state == "sb":
+                self._state = "sb_iac" if b == IAC else "sb"
+            elif self._state == "sb_iac":
+                self._state = "data" if b == SE else "sb"
+        return bytes(out)
+
+    def pump(self, timeout):
+        if not self.open:
+            return False
+        ready, _, _ = select.select([self.sock], [], [], timeout)
+        if not ready:
+            return False
+        data = self.sock.recv(65536)
+        if not data:
+            self.open = False
+            return False
+        self.screen.feed(self.decode(data))
+        return True
+
+    def send_bytes(self, data):
+        self.sock.sendall(data.replace(b"\xff", b"\xff\xff"))
+
+    def send(self, text):
+        self.send_bytes(text.encode("cp437"))
+
+    def run_peer(self, argv, cwd, timeout=DEFAULT_TIMEOUT):
+        """Runs rz (or another peer) on pipes, with the telnet decoding and escaping between it
+        and the connection, as a telnet client's file transfer does."""
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+        to_peer, from_peer = proc.stdin.fileno(), proc.stdout.fileno()
+        deadline = time.monotonic() + timeout
+        try:
+            while proc.poll() is None:
+                if time.monotonic() > deadline:
+                    raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+                ready, _, _ = select.select([self.sock, from_peer], [], [], 0.05)
+                if self.sock in ready:
+                    data = self.sock.recv(65536)
+                    if not data:
+                        break
+                    try:
+                        os.write(to_peer, self.decode(data))
+                    except BrokenPipeError:
+                        pass
+                if from_peer in ready:
+                    data = os.read(from_peer, 65536)
+                    if data:
+                        self.send_bytes(data)
+            return proc.wait(timeout)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdin.close()
+            proc.stdout.close()
+
+
+class LinuxBbsTestCase(unittest.TestCase):
+    """A working folder as a sysop sets it up: configuration, colours, one listing with 0xFF bytes
+    in its name, the DSZ and PKZIP stand-ins where the default protocol table looks."""
+
+    def setUp(self):
+        self.program = harness.door_program()
+        missing = [p for p in ("rz", "zip", "unzip") if shutil.which(p) is None]
+        if missing:
+            self.skipTest("not installed: " + " ".join(missing))
+        compat = os.path.join(harness.build_dir(), "compat")
+        for tool in ("dsz", "pkzip"):
+            if not os.access(os.path.join(compat, tool), os.X_OK):
+                self.skipTest("compat/%s is not built" % tool)
+        self._tmp = tempfile.TemporaryDirectory(prefix="bk-linuxbbs-")
+        self.folder = self._tmp.name
+        self._caller_tmp = tempfile.TemporaryDirectory(prefix="bk-caller-")
+        self.caller_dir = self._caller_tmp.name
+        os.mkdir(os.path.join(self.folder, "ADS"))
+        for tool, link in (("dsz", "bbs/protocol/DSZ.EXE"), ("pkzip", "bbs/utils/PKZIP.EXE")):
+            path = os.path.join(self.folder, "drive_c", link)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            os.symlink(os.path.join(compat, tool), path)
+        write_color_dat(self.folder, extended_ansi=1)
+        listing = {"RecordNumber": 1, "BoardName": BOARD_NAME, "SysopName": "Ann",
+                   "PhoneText": "(813) 555-1234", "City": "Tampa", "State": "FL",
+                   "InfoBy": "Someone", "Status": 1}
+        with open(os.path.join(self.folder, "BrdKeep.Dat"), "wb") as f:
+            f.write(encode_listing(listing))
+        self.addCleanup(self._tmp.cleanup)
+        self.addCleanup(self._caller_tmp.cleanup)
+
+    def serve_caller(self, caller, door_exit):
+        """The call every way must carry: title, menu, the listing with its 0xFF bytes, a ZModem
+        list download with rz, Q and the closing notice."""
+        caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
+        caller.send(" ")
+        caller.wait_for("Quit to BBS")
+
+        mark = caller.mark()
+        caller.send("B")
+        caller.wait_for("Continue ", since=mark)
+        self.assertIn(BOARD_BYTES, caller.since(mark))
+        caller.send("N")
+        caller.wait_for("Quit to BBS", since=mark)
+
+        mark = caller.mark()
+        caller.send("X")
+        caller.wait_for("YModem-G", since=mark)
+        caller.send("D")
+        caller.wait_until(lambda: ZRQINIT in caller.since(mark), "the door's sz")
+        self.assertEqual(caller.run_peer(["rz"], self.caller_dir), 0)
+        with open(os.path.join(self.folder, "Bkeep.Lst"), "rb") as f:
+            written = f.read()
+        self.assertIn(BOARD_BYTES, written)
+        unzipped = subprocess.run(["unzip", "-p", os.path.join(self.caller_dir, "bbslist.zip"),
+                                   "Bkeep.Lst"], stdout=subprocess.PIPE, check=True).stdout
+        self.assertEqual(unzipped, written)
+
+        mark = caller.mark()
+        caller.wait_for("Quit to BBS")
+        caller.send("Q")
+        caller.wait_for("Thank you for using BoardKeep!", since=mark)
+        self.assertEqual(door_exit(), 0)
+
+
+class StdioDoorTest(LinuxBbsTestCase):
+    """The door on a pty that is its controlling terminal and its standard input and output, as a
+    BBS's forkpty leaves it."""
+
+    def start_on_pty(self, env):
+        child = pexpect.spawn(self.program, ["boardkeep.cfg"], cwd=self.folder,
+                              env=door_environment(env), dimensions=(ROWS, COLUMNS),
+                              encoding=None, echo=False)
+        self.addCleanup(lambda: child.close(force=True))
+        caller = PtyCaller(child.child_fd, child.isalive)
+
+        def door_exit():
+            deadline = time.monotonic() + DEFAULT_TIMEOUT
+            while child.isalive() and time.monotonic() < deadline:
+                caller.pump(0.05)
+            while caller.pump(0.05):
+                pass
+            child.wait()
+            return child.exitstatus
+        return caller, door_exit
+
+    def check_no_console_drawn(self, caller):
+        # The sysop's status bar and a curses screen's set-up never reach the caller.
+        self.assertNotIn("Time Left", caller.screen.text())
+        self.assertNotIn(b"\x1b[?1049h", bytes(caller.screen.raw))
+
+    def test_boardkeep_line_stdio_with_a_door_sys_naming_com0(self):
+        write_config(self.folder, bbs_type="GAP")
+        write_door_sys(self.folder, name="TOM TELNET", port="COM0:", speed=0)
+        caller, door_exit = self.start_on_pty({"BOARDKEEP_LINE": "stdio"})
+        self.serve_caller(caller, door_exit)
+        self.check_no_console_drawn(caller)
+
+    def test_door32_telnet_without_a_handle_runs_on_standard_io(self):
+        # As a BBS that cannot pass a socket writes it; no variable tells the door anything.
+        write_config(self.folder, bbs_type="DOOR32")
+        write_door32_sys(self.folder, comm_type=2, handle=-1, speed=38400)
+        caller, door_exit = self.start_on_pty({})
+        caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
+        caller.send(" ")
+        caller.wait_for("Quit to BBS")
+        caller.send("Q")
+        self.assertEqual(door_exit(), 0)
+        self.check_no_console_drawn(caller)
+
+
+class SocketDoorTest(LinuxBbsTestCase):
+    """The door handed the caller's TCP connection, named by its descriptor in DOOR32.SYS."""
+
+    def connect(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        client = socket.create_connection(listener.getsockname())
+        door_side, _ = listener.accept()
+        listener.close()
+        self.addCleanup(client.close)
+        return client, door_side
+
+    def test_door32_socket_handle_with_telnet(self):
+        client, door_side = self.connect()
+        handle = door_side.fileno()
+        write_config(self.folder, bbs_type="DOOR32")
+        write_door32_sys(self.folder, comm_type=2, handle=handle, speed=0)
+        proc = subprocess.Popen([self.program, "boardkeep.cfg"], cwd=self.folder,
+                                env=door_environment({}), pass_fds=(handle,),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        door_side.close()  # the door holds the connection now, as after a BBS's fork
+
+        def stop():
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        self.addCleanup(stop)
+        caller = TelnetCaller(client, lambda: proc.poll() is None)
+
+        def door_exit():
+            code = proc.wait(DEFAULT_TIMEOUT)
+            while caller.pump(0.05):
+                pass
+            return code
+
+        self.serve_caller(caller, door_exit)
+        for request in ((WILL, ECHO), (WILL, SGA), (WILL, BINARY), (DO, BINARY)):
+            self.assertIn(request, caller.requests)
+        # The connection ends with the door.
+        caller.pump(1)
+        self.assertFalse(caller.open)
+
+
+if __name__ == "__main__":
+    unittest.main()
