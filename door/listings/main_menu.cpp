@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
@@ -20,6 +21,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 #include "door/setup/setup_menu.h"
 
@@ -70,43 +72,14 @@ constexpr MenuItem kPlainItems[] = {
     {'Q', "Quit to BBS", false},
 };
 
-constexpr int kBoxIndent = 21;
-constexpr int kBoxInner = 35;
-constexpr int kItemTextWidth = 22;
-
-std::string BoxEdge(char left, char right) {
-  return std::string(kBoxIndent, ' ') + left + std::string(kBoxInner, '\xCD') + right;
-}
-
-void DrawPlainItem(const MenuItem& item) {
-  UseBoxLineColor();
-  DoorWrite(std::string(kBoxIndent, ' ') + '\xBA' + std::string(6, ' '));
-  UseAccentColor();
-  DoorWrite("<");
-  UsePromptLetterColor();
-  DoorWrite(std::string(1, item.key));
-  UseAccentColor();
-  DoorWrite("> ");
-  SetWhite();
-  DoorWrite("-  ");
-  UseMenuDescriptionColor();
-  std::string text = item.text;
-  text.resize(kItemTextWidth, ' ');
-  DoorWrite(text);
-  UseBoxLineColor();
-  DoorWriteLn("\xBA");
-}
-
 void DrawPlainMenu() {
   DoorNewLine();
   DoorNewLine();
-  UseBoxLineColor();
-  DoorWriteLn(BoxEdge('\xC9', '\xBB'));
+  std::vector<PlainMenuItem> items;
   for (const MenuItem& item : kPlainItems) {
-    if (!item.sysop_only || IsSysop) DrawPlainItem(item);
+    if (!item.sysop_only || IsSysop) items.push_back({item.key, item.text});
   }
-  DoorWriteLn(BoxEdge('\xC8', '\xBC'));
-  DoorNewLine();
+  DrawPlainMenuBox(items);
 }
 
 void WriteMenuPrompt() {
@@ -114,11 +87,7 @@ void WriteMenuPrompt() {
     SetWhiteOnGray();
     return;
   }
-  UsePromptLetterColor();
-  DoorWrite(std::string(30, ' ') + "Which ");
-  SetWhite();
-  DoorWrite(": ");
-  UseUserInputColor();
+  WritePlainWhichPrompt();
 }
 
 void ShowTitle() {

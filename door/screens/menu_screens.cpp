@@ -7,6 +7,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/screens/art_blocks.h"
+#include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -128,38 +129,15 @@ void DrawChartRow(Picture& pic, const ChartRow& chart) {
 }
 
 // Plain protocol choice: a double-line box from column 22 with one item a row.
-constexpr MenuItem kPlainProtocolItems[] = {
+constexpr PlainMenuItem kPlainProtocolItems[] = {
     {'A', "XModem"}, {'B', "YModem"},    {'C', "YModem-G"},
     {'D', "ZModem"}, {'?', "This Menu"}, {'Q', "Quit"},
 };
 
 void DrawPlainProtocolChoice() {
-  const std::string indent(21, ' ');
-  const std::string bar(35, static_cast<char>(205));
   DoorNewLine();
   DoorNewLine();
-  UseBoxLineColor();
-  DoorWriteLn(indent + static_cast<char>(201) + bar + static_cast<char>(187));
-  for (const MenuItem& item : kPlainProtocolItems) {
-    UseBoxLineColor();
-    DoorWrite(indent + static_cast<char>(186) + std::string(6, ' '));
-    UseAccentColor();
-    DoorWrite("<");
-    UsePromptLetterColor();
-    DoorWrite(std::string(1, item.key));
-    UseAccentColor();
-    DoorWrite("> ");
-    SetWhite();
-    DoorWrite("-  ");
-    UseMenuDescriptionColor();
-    std::string label(item.label);
-    label.resize(22, ' ');
-    DoorWrite(label);
-    UseBoxLineColor();
-    DoorWriteLn(std::string(1, static_cast<char>(186)));
-  }
-  DoorWriteLn(indent + static_cast<char>(200) + bar + static_cast<char>(188));
-  DoorNewLine();
+  DrawPlainMenuBox(kPlainProtocolItems);
 }
 
 }  // namespace

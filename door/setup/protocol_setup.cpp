@@ -10,7 +10,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/screens/screens.h"
-#include "door/setup/plain_menu.h"
+#include "door/screens/plain_menu.h"
 
 namespace bk {
 

@@ -10,7 +10,7 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
 #include "door/screens/screens.h"
-#include "door/setup/plain_menu.h"
+#include "door/screens/plain_menu.h"
 #include "door/setup/protocol_setup.h"
 #include "door/setup/sysop_level.h"
 

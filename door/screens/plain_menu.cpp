@@ -1,5 +1,5 @@
-// The plain look shared by the setup menus: the framed item box and the "Which" prompt.
-#include "door/setup/plain_menu.h"
+// The plain look shared by the menus: the framed item box and the "Which" prompt.
+#include "door/screens/plain_menu.h"
 
 #include <string>
 

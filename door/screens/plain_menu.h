@@ -1,4 +1,4 @@
-// The plain look shared by the setup menus: the framed item box and the "Which" prompt.
+// The plain look shared by the menus: the framed item box and the "Which" prompt.
 #pragma once
 
 #include <span>
