@@ -1,8 +1,15 @@
 // Stand-in for DSZ: takes the command lines the door builds ("port 1 sz -r ADS\NEWS.ZIP") and runs
 // the lrzsz program of the same name on its own standard input and output, the caller's line. A
 // received file lands under exactly the name given, in the folder given.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -52,6 +59,107 @@ void Complain(const std::string& text) {
 
 void CancelPeer() { [[maybe_unused]] ssize_t ignored = write(1, kCancel.data(), kCancel.size()); }
 
+// The line in the state a binary transfer needs: raw, 8 bits, and no XON/XOFF taken out of the
+// data; its speed, carrier and hardware flow control stay as the door left them. Restored on
+// leaving, without discarding anything still on its way.
+class RawLine {
+ public:
+  RawLine() : tty_(tcgetattr(0, &saved_) == 0) {
+    if (!tty_) return;
+    termios raw = saved_;
+    cfmakeraw(&raw);
+    raw.c_iflag &= ~(IXON | IXOFF | IXANY);
+    raw.c_cflag |= saved_.c_cflag & (CRTSCTS | CLOCAL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSADRAIN, &raw);
+  }
+  ~RawLine() {
+    if (tty_) tcsetattr(0, TCSADRAIN, &saved_);
+  }
+  RawLine(const RawLine&) = delete;
+  RawLine& operator=(const RawLine&) = delete;
+
+ private:
+  termios saved_{};
+  bool tty_;
+};
+
+// Runs the lrzsz program in folder `dir` ("" for this one) with the line as its output and a
+// pipe fed from the line as its input, and waits for it. lrzsz flushes its input descriptor when
+// it starts and when it leaves: on a pty that flush would also throw away its last bytes before
+// the caller has read them (the final "OO", an acknowledgement), and at the start what the
+// caller sent first. Given a pipe, its flushes touch nothing. No shell: execv. Returns the exit
+// status, 127 when the program could not be started, 128 + n for signal n.
+int RunOnTheLine(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& dir) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const bool quiet_errors = bk::compat::ErrorsGoToTheLine();
+  int input[2];
+  if (pipe2(input, O_CLOEXEC) != 0) return 127;
+  RawLine raw;
+  const pid_t pid = fork();
+  if (pid < 0) return 127;
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
+    if (dup2(input[0], 0) < 0) _exit(127);
+    if (quiet_errors) {
+      const int null_fd = open("/dev/null", O_WRONLY);
+      if (null_fd >= 0) dup2(null_fd, 2);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(input[0]);
+  fcntl(input[1], F_SETFL, O_NONBLOCK);
+  const int child = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  std::string pending;  // from the line, not yet taken by the program
+  bool line_open = true;
+  while (child >= 0) {
+    pollfd fds[3] = {{child, POLLIN, 0},
+                     {line_open && pending.size() < 65536 ? 0 : -1, POLLIN, 0},
+                     {!pending.empty() ? input[1] : -1, POLLOUT, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[0].revents != 0) break;  // the program has ended
+    if (fds[1].revents != 0) {
+      char buf[16384];
+      const ssize_t n = read(0, buf, sizeof buf);
+      if (n > 0) {
+        pending.append(buf, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        line_open = false;  // the caller hung up: the program gets an end of input
+      }
+    }
+    if (fds[2].revents & POLLOUT) {
+      const ssize_t n = write(input[1], pending.data(), pending.size());
+      if (n > 0) pending.erase(0, static_cast<size_t>(n));
+    } else if (fds[2].revents != 0) {
+      pending.clear();
+      line_open = false;
+    }
+    if (!line_open && pending.empty() && input[1] >= 0) {
+      close(input[1]);
+      input[1] = -1;
+    }
+  }
+  if (child >= 0) close(child);
+  if (input[1] >= 0) close(input[1]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 127;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 127;
+}
+
 const Command* FindCommand(std::string_view word) {
   for (const Command& c : kCommands) {
     if (SameIgnoringCase(word, c.name)) return &c;
@@ -80,7 +188,7 @@ int Send(const std::string& program, std::vector<std::string> args,
   for (const std::string& file : files) {
     args.push_back(AsFileArgument(bk::compat::ResolveDosPath(file)));
   }
-  const int status = bk::compat::RunAndWait(program, args, "");
+  const int status = RunOnTheLine(program, args, "");
   if (status == 127) CancelPeer();
   return status;
 }
@@ -115,7 +223,7 @@ int Receive(const Command& command, const std::string& program, std::vector<std:
     return 1;
   }
   if (command.names_file) args.push_back(AsFileArgument(name));
-  int status = bk::compat::RunAndWait(program, args, temp);
+  int status = RunOnTheLine(program, args, temp);
   if (status == 127) CancelPeer();
   std::error_code ec;
   if (status == 0) {
@@ -137,6 +245,7 @@ int Receive(const Command& command, const std::string& program, std::vector<std:
 }  // namespace
 
 int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);  // a program that ends leaves its input pipe without a reader
   std::vector<std::string> words(argv + 1, argv + argc);
   size_t at = 0;
   // "port N": the line is standard input and output already.

@@ -36,6 +36,8 @@ constexpr Ms kSendBudget{2160LL * 10000 / 182};
 constexpr int kWaitSliceMs = 100;
 // A tty that reports room takes at least this much without blocking.
 constexpr size_t kChunk = 256;
+// What a tty line keeps of the caller's input taken while a send waits: the receive ring's size.
+constexpr size_t kHeldInput = 1024;
 
 constexpr TermiosSpeed kSpeeds[] = {
     {50, B50},           {75, B75},           {110, B110},         {134, B134},
@@ -110,6 +112,7 @@ class FdLine : public SerialDevice {
         return DropOutput();
       }
       if (!Carrier()) return DropOutput();
+      WhileSendWaits();
       if (BudgetApplies()) {
         waited += std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
         if (waited >= kSendBudget) return DropOutput();
@@ -144,6 +147,8 @@ class FdLine : public SerialDevice {
   virtual void DropOutput() {}
   // Returns once the bytes handed to the device have left it.
   virtual void WaitUntilSent() {}
+  // Runs on every slice of a send's wait for room.
+  virtual void WhileSendWaits() {}
 
   void CloseDescriptors() {
     if (!owned_) return;
@@ -206,6 +211,13 @@ class TtyLine final : public FdLine {
 
   bool HandlesXonXoff() const override { return true; }
 
+  size_t Read(uint8_t* buf, size_t max) override {
+    const size_t held = std::min(max, held_.size());
+    std::copy_n(held_.begin(), held, buf);
+    held_.erase(0, held);
+    return held + FdLine::Read(buf + held, max - held);
+  }
+
   void Close() override {
     if (closed_) return;
     termios tio{};
@@ -229,6 +241,17 @@ class TtyLine final : public FdLine {
 
   void DropOutput() override { tcflush(read_fd_, TCOFLUSH); }
 
+  // While output is held, what the caller sends is still taken off the tty, as the PC's receive
+  // interrupt takes it during a hold: the tty sees XON and the byte that ends an XOFF hold only
+  // once its input buffer has room, and a caller who flooded it after an XOFF would otherwise
+  // hold the door's output for good. Beyond kHeldInput bytes new input is lost, as in a full ring.
+  void WhileSendWaits() override {
+    uint8_t buf[256];
+    while (size_t n = FdLine::Read(buf, sizeof buf)) {
+      held_.append(reinterpret_cast<const char*>(buf), std::min(n, kHeldInput - held_.size()));
+    }
+  }
+
   // Waits out the output queue at the line's pace, still watching carrier and the budget.
   void WaitUntilSent() override {
     int32_t bps = 0;
@@ -246,6 +269,7 @@ class TtyLine final : public FdLine {
       last = queued;
       Ms slice{std::clamp<int64_t>(int64_t{queued} * 10000 / bps, 1, kWaitSliceMs)};
       std::this_thread::sleep_for(slice);
+      WhileSendWaits();
       if (BudgetApplies()) {
         waited += slice;
         if (waited >= kSendBudget) return DropOutput();
@@ -259,6 +283,7 @@ class TtyLine final : public FdLine {
 
  private:
   bool modem_lines_ = false;
+  std::string held_;  // taken off the tty while a send waited, for the next Read
 };
 
 class SocketLine final : public FdLine {

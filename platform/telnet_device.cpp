@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -60,6 +61,7 @@ class TelnetPump final : public ChildLine {
   int master_;
   int slave_;
   int wake_[2] = {-1, -1};
+  std::atomic<bool> stop_{false};
   std::string to_child_;
   std::string to_caller_;
   std::thread thread_;
@@ -149,6 +151,7 @@ TelnetPump::TelnetPump(TelnetLine& line, int master, int slave)
 TelnetPump::~TelnetPump() {
   // The child has ended: with the slave closed, the master reads what it left and then fails.
   close(slave_);
+  stop_ = true;
   if (wake_[1] >= 0) {
     ssize_t ignored = write(wake_[1], "", 1);
     (void)ignored;
@@ -174,8 +177,7 @@ void TelnetPump::Run() {
                      {wake_[0], POLLIN, 0}};
     // Without a wake pipe the destructor's close of the slave is never seen: poll in slices.
     int ready = poll(fds, 3, wake_[0] >= 0 ? -1 : kFlushSliceMs);
-    if (ready < 0 && errno != EINTR) break;
-    if (fds[2].revents != 0) break;
+    if ((ready < 0 && errno != EINTR) || fds[2].revents != 0 || stop_) break;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadSocket();
     if (socket_ >= 0 && (fds[0].revents & POLLOUT)) SendToCaller();
     if (master_ >= 0 && (fds[1].revents & POLLOUT) && !to_child_.empty()) {

@@ -3,8 +3,9 @@
 #include "platform/telnet_line.h"
 
 #ifdef BK_HAVE_LIBTELNET
-#include <cstddef>  // libtelnet.h uses size_t without including its header
 #include <libtelnet.h>
+
+#include <cstddef>  // libtelnet.h uses size_t without including its header
 #endif
 
 namespace bk {

@@ -248,7 +248,7 @@ constexpr TextFormat kChain{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT", ReadErrorForm
                             kChainItems};
 constexpr TextFormat kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS", ReadErrorForm::kReadingBang,
                              kTribbsItems};
-constexpr TextFormat kDoor32{"door32.sys", "door32.sys",    "DOOR32.SYS", ReadErrorForm::kReadingBang,
+constexpr TextFormat kDoor32{"door32.sys", "door32.sys", "DOOR32.SYS", ReadErrorForm::kReadingBang,
                              kDoor32Items, true};
 
 // CALLINFO.BBS speed codes 0-5; any other code leaves local mode.
@@ -507,8 +507,8 @@ struct Keyword {
 };
 
 constexpr Keyword kKeywords[] = {
-    {"GAP", ReadDoorSys},     {"PCB", ReadPcboardSys}, {"SF", ReadSfdoorsDat},
-    {"RBBS", ReadDorinfoDef}, {"WC", ReadCallinfoBbs}, {"TRIBBS", ReadTribbsSys},
+    {"GAP", ReadDoorSys},     {"PCB", ReadPcboardSys},   {"SF", ReadSfdoorsDat},
+    {"RBBS", ReadDorinfoDef}, {"WC", ReadCallinfoBbs},   {"TRIBBS", ReadTribbsSys},
     {"WWIV", ReadChainTxt},   {"DOOR32", ReadDoor32Sys},
 };
 

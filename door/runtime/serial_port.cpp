@@ -3,8 +3,6 @@
 // the UART register values of the PC port as pure functions.
 #include "door/runtime/serial_port.h"
 
-#include <algorithm>
-
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 
@@ -163,17 +161,7 @@ void PollReceive() {
   const bool by_driver = !D.device->HandlesXonXoff();
   uint8_t chunk[256];
   for (int reads = 0; reads < kMaxReadsPerPoll; ++reads) {
-    // Where the tty layer does flow control, what the ring has no room for stays in the kernel,
-    // which holds it (and throttles the sender) until the door has read its way there. The
-    // driver's own XON/XOFF rule must see every byte as it arrives, so it reads them all.
-    size_t want = sizeof chunk;
-    if (!by_driver) {
-      size_t room = static_cast<size_t>((D.tail - D.head - 1 + kReceiveBufferSize) %
-                                        kReceiveBufferSize);
-      if (room == 0) break;
-      want = std::min(want, room);
-    }
-    size_t n = D.device->Read(chunk, want);
+    size_t n = D.device->Read(chunk, sizeof chunk);
     for (size_t i = 0; i < n; ++i) {
       if (by_driver) {
         ReceiveWithFlowControl(chunk[i]);
@@ -181,7 +169,7 @@ void PollReceive() {
         StoreReceived(chunk[i]);
       }
     }
-    if (n < want) break;
+    if (n < sizeof chunk) break;
   }
 }
 
@@ -207,7 +195,14 @@ void SendByte(uint8_t b) {
 
 void RemoteWrite(std::string_view text) {
   if (D.device == nullptr || text.empty()) return;
-  if (!D.device->HandlesXonXoff()) WaitWhileHeld();
+  if (!D.device->HandlesXonXoff()) {
+    WaitWhileHeld();
+  } else {
+    // The tty layer acts on the byte that ends an XOFF hold only when it has room to take that
+    // byte in. Taking what the caller sent off the line before every send, as the receive
+    // interrupt would, keeps that room while the door is busy writing.
+    PollReceive();
+  }
   D.device->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 

@@ -304,6 +304,36 @@ def decode_listings(data):
     return records
 
 
+def card_rows(listing):
+    """The rows of a listing's card as the caller reads them, from a dict of its fields (as
+    listing_file.decode gives them): the labels and values down to "Info By"."""
+    free = listing["PayRequired"] != 1
+    rows = [
+        "BBS Name       : " + listing["BoardName"],
+        "Number         : " + listing["PhoneText"],
+        "Nodes          : %d" % listing["Nodes"],
+        "City, State    : %s, %s" % (listing["City"], listing["State"]),
+        "Hours          : " + listing["Hours"],
+        "Baud Range     : " + listing["BaudText"],
+        "Online Storage : " + listing["OnlineStorage"],
+        "Network(s)     : " + listing["Networks"],
+        "Sysop Name     : " + listing["SysopName"],
+        "BBS Software   : " + listing["SoftwareText"],
+        "Pay Rate(s)    : " + ("Free Access" if free else listing["PayRate"]),
+        "System Support : " + listing["Support"],
+    ]
+    comments = [listing["Comment%d" % i] for i in range(1, 6) if listing["Comment%d" % i]]
+    if comments:
+        rows.append("Comments       :")
+        rows += [" " * ((80 - len(c)) // 2) + c if len(c) < 80 else c for c in comments]
+    else:
+        rows.append("Comments       : None!")
+    ad = listing["AdFile"]
+    rows.append("Attached File  : " + (ad if ad and ad.upper() != "NONE" else "None!"))
+    rows.append("Info By        : " + listing["InfoBy"])
+    return rows
+
+
 def write_protos_dat(folder, archiver=("c:\\bbs\\utils\\pkzip.exe", "-ex"), protocols=None):
     """Protos.Dat with the archiver and four (path, send, receive) entries; the defaults are the
     door's own."""
@@ -489,12 +519,15 @@ class Door:
     def wait_for_caller(self, text, timeout=DEFAULT_TIMEOUT):
         return self.wait_for(text, timeout, self.caller.screen)
 
-    def wait_for_prompt(self, label, timeout=DEFAULT_TIMEOUT, screen=None, row=None):
+    def wait_for_prompt(self, label, timeout=DEFAULT_TIMEOUT, screen=None, row=None, since=None):
         """Waits until the cursor stands right after label with nothing typed behind it (the
-        console unless another screen is given), on the given row when one is given: a question
-        asked again on the next row is then told apart from the one just answered."""
+        console unless another screen is given), on the given row when one is given, and with a
+        line end among the screen's output after its first `since` bytes when that is given: a
+        question asked again is then told apart from the one just answered (whose last colour
+        change may still arrive after the answer was typed)."""
         screen = screen or self.console or self.caller.screen
-        self._wait(lambda: screen.at_prompt(label, row), timeout, "the prompt %r" % label, screen)
+        self._wait(lambda: (since is None or b"\n" in screen.raw[since:])
+                   and screen.at_prompt(label, row), timeout, "the prompt %r" % label, screen)
 
     def wait_until(self, predicate, timeout=DEFAULT_TIMEOUT, what="condition", screen=None):
         screen = screen or self.console or (self.caller.screen if self.caller else None)
@@ -527,19 +560,28 @@ class Door:
         line = self.caller.master
         sent = 0
         deadline = time.monotonic() + timeout
-        while sent < len(data):
-            if time.monotonic() > deadline:
-                raise AssertionError("the line took only %d of %d bytes within %ss"
-                                     % (sent, len(data), timeout))
-            _, writable, _ = select.select([], [line], [], 0.05)
-            if writable:
-                try:
-                    sent += os.write(line, data[sent:sent + chunk])
-                except OSError:  # the door has closed its side
+        # A blocking write of a whole chunk would wait for room while the door waits for its
+        # output to be read: only what the line takes at once is written.
+        flags = fcntl.fcntl(line, fcntl.F_GETFL)
+        fcntl.fcntl(line, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+        try:
+            while sent < len(data):
+                if time.monotonic() > deadline:
+                    raise AssertionError("the line took only %d of %d bytes within %ss"
+                                         % (sent, len(data), timeout))
+                _, writable, _ = select.select([], [line], [], 0.05)
+                if writable:
+                    try:
+                        sent += os.write(line, data[sent:sent + chunk])
+                    except BlockingIOError:
+                        pass
+                    except OSError:  # the door has closed its side
+                        return sent
+                self.pump(0)
+                if not self.alive():
                     return sent
-            self.pump(0)
-            if not self.alive():
-                return sent
+        finally:
+            fcntl.fcntl(line, fcntl.F_SETFL, flags)
         return sent
 
     def drain(self, quiet=1.0, timeout=DEFAULT_TIMEOUT):

@@ -7,7 +7,7 @@ import os
 import unittest
 
 import listing_file
-from harness import DoorTestCase, wait_for_pause
+from harness import DoorTestCase, card_rows, wait_for_pause
 
 BLACK, BLUE, CYAN, LIGHT_GREY = 0, 1, 3, 7
 LIGHT_BLUE, LIGHT_CYAN, LIGHT_MAGENTA, WHITE = 9, 11, 13, 15
@@ -17,39 +17,6 @@ PLAIN_COLOR_DAT = bytes.fromhex("0500 0300 0B00 0900 0D00 0400 0100 0000 00")
 
 CONTINUE = "Continue [Y/N/D/?] : "
 LEGEND = "Y)es N)o D)ownload Ad ?)Menu : "
-
-
-def center(text):
-    return " " * ((80 - len(text)) // 2) + text if len(text) < 80 else text
-
-
-def card_rows(listing):
-    """The rows of a listing's card as the caller reads them."""
-    free = listing["PayRequired"] != 1
-    rows = [
-        "BBS Name       : " + listing["BoardName"],
-        "Number         : " + listing["PhoneText"],
-        "Nodes          : %d" % listing["Nodes"],
-        "City, State    : %s, %s" % (listing["City"], listing["State"]),
-        "Hours          : " + listing["Hours"],
-        "Baud Range     : " + listing["BaudText"],
-        "Online Storage : " + listing["OnlineStorage"],
-        "Network(s)     : " + listing["Networks"],
-        "Sysop Name     : " + listing["SysopName"],
-        "BBS Software   : " + listing["SoftwareText"],
-        "Pay Rate(s)    : " + ("Free Access" if free else listing["PayRate"]),
-        "System Support : " + listing["Support"],
-    ]
-    comments = [listing["Comment%d" % i] for i in range(1, 6) if listing["Comment%d" % i]]
-    if comments:
-        rows.append("Comments       :")
-        rows += [center(c) for c in comments]
-    else:
-        rows.append("Comments       : None!")
-    ad = listing["AdFile"]
-    rows.append("Attached File  : " + (ad if ad and ad.upper() != "NONE" else "None!"))
-    rows.append("Info By        : " + listing["InfoBy"])
-    return rows
 
 
 class BrowseSearchTest(DoorTestCase):
@@ -158,10 +125,10 @@ class BrowseSearchTest(DoorTestCase):
             self.assertEqual(door.console.cursor(), (38, 17))
             self.assertEqual(door.row(3).rstrip(), " " * 18 + "\u2554" + "\u2550" * 40 + "\u2557")
             items = ["AreaCode", "Exchange", "Board Name", "SysOp Name", "City", "State", "Nodes",
-                     "Baud", "Software"]
-            for i, (key, text) in enumerate(zip("ABCDEFGHI", items)):
-                self.assertEqual(door.row(4 + i).rstrip(),
-                                 " " * 18 + "\u2551" + " " * 8 + " <%s> -  %-24s\u2551" % (key, text),
+                     "Baud", "Software", "This Menu", "Quit to Main Menu"]
+            for i, (key, text) in enumerate(zip("ABCDEFGHI?Q", items)):
+                item = " <%s> -  %-24s\u2551" % (key, text)
+                self.assertEqual(door.row(4 + i).rstrip(), " " * 18 + "\u2551" + " " * 8 + item,
                                  door.console.dump())
             self.assertEqual(door.row(15).rstrip(), " " * 18 + "\u255a" + "\u2550" * 40 + "\u255d")
             self.assertEqual(door.color(29, 6), (4, BLACK))  # accent "<"

@@ -355,30 +355,38 @@ class CarrierDropTest(FaultTestCase):
 
 class FloodTest(FaultTestCase):
     """A megabyte of random bytes from the caller, written as fast as the line takes them while
-    the door's output is read: the door keeps running whatever the bytes make it do, ends with
-    exit code 0 (by a Q, or when the caller hangs up after the flood), and its files are whole."""
+    the door's output is read (XOFF among them holds it, any later byte releases it). Q, the one
+    key that would end the call at the main menu, is left out, so the whole megabyte reaches the
+    door; whatever the bytes make it do, it keeps taking them, ends with exit code 0 when the
+    caller hangs up after the flood, and its files are whole."""
 
     def test_a_megabyte_of_random_bytes(self):
         caller = self.start_caller()
         caller.run(TO_MENU)
-        flood = random.Random(1993).randbytes(1 << 20)
+        flood = random.Random(1993).randbytes(1 << 20).replace(b"q", b"y").replace(b"Q", b"Y")
         master = caller.door.caller.master
         os.set_blocking(master, False)
-        sent, deadline = 0, time.monotonic() + 240
+        # What the door sends meanwhile is read and dropped unparsed, so that the reading never
+        # holds the door back.
+        sent, progress = 0, time.monotonic()
         while sent < len(flood) and caller.door.alive():
-            self.assertLess(time.monotonic(), deadline, "the door stopped taking input")
-            _, writable, _ = select.select([], [master], [], 0.05)
-            if writable:
-                try:
+            self.assertLess(time.monotonic() - progress, STEP_TIMEOUT,
+                            "the door stopped taking input after %d bytes" % sent)
+            readable, writable, _ = select.select([master], [master], [], 0.05)
+            try:
+                if readable:
+                    os.read(master, 1 << 16)
+                if writable:
                     sent += os.write(master, flood[sent:sent + 4096])
-                except (BlockingIOError, InterruptedError):
-                    pass
-                except OSError:
-                    break  # the door ended and closed the line
-            caller.door.pump(0)
+                    progress = time.monotonic()
+            except (BlockingIOError, InterruptedError):
+                pass
+            except OSError:
+                break  # the door ended and closed the line
         os.set_blocking(master, True)
-        if caller.door.alive():
-            caller.door.caller.drop_carrier()
+        self.assertEqual(len(flood), sent)
+        self.assertTrue(caller.door.alive())
+        caller.door.caller.drop_carrier()
         self.assertEqual(0, caller.door.wait_exit(timeout=60))
         self.assertEqual("", caller.stderr())
         self.assert_data_files_whole(self.folder)

@@ -2,6 +2,7 @@
 holding the door's output, and a caller flooding the line with bytes."""
 
 import random
+import re
 import time
 import unittest
 
@@ -12,16 +13,17 @@ LIGHT_GREEN, LIGHT_BLUE, LIGHT_RED, YELLOW = 10, 9, 12, 14
 
 # The closing notice: its first line in four pieces (light green, light blue, blinking light red,
 # light green), its second in yellow.
-NOTICE_FIRST_LINE = [(LIGHT_GREEN, False), (LIGHT_BLUE, False), (LIGHT_RED, True),
-                     (LIGHT_GREEN, False)]
-NOTICE_SECOND_LINE = [(YELLOW, False)]
+NOTICE_FIRST_LINE = [LIGHT_GREEN, LIGHT_BLUE, LIGHT_RED, LIGHT_GREEN]
+NOTICE_BLINKS = [False, False, True, False]
+NOTICE_SECOND_LINE = [YELLOW]
 
 # A search menu line: the screen that S on the main menu draws, and nothing else shows.
 SEARCH_MENU = "Phone Exchange"
+MAIN_MENU_KEYS = b"ABDESXZQ?"
 
 
 def runs(screen, row):
-    """The row as runs of (text, foreground, blink), blanks between runs left out."""
+    """The row as runs of (text, foreground), blanks between runs left out."""
     out = []
     for col in range(1, 81):
         char = screen.screen.buffer[row - 1][col - 1]
@@ -29,12 +31,20 @@ def runs(screen, row):
             if out and out[-1][0][-1:] != " ":
                 out[-1][0] += " "
             continue
-        key = (screen.color(col, row)[0], bool(char.blink))
-        if out and out[-1][1:] == key:
+        fg = screen.color(col, row)[0]
+        if out and out[-1][1] == fg:
             out[-1][0] += char.data
         else:
-            out.append([char.data, key[0], key[1]])
-    return [(text.rstrip(), fg, blink) for text, fg, blink in out]
+            out.append([char.data, fg])
+    return [(text.rstrip(), fg) for text, fg in out]
+
+
+def blinking(raw, text, start=0):
+    """Whether the colour selected last before the first text at or after start blinks (pyte
+    keeps no blink), and where that text is: the last SGR sequence in front of it says."""
+    at = raw.index(text, start)
+    sgr = re.findall(r"\x1b\[([0-9;]*)m", raw[:at])
+    return "5" in sgr[-1].split(";"), at
 
 
 def find_notice(screen):
@@ -55,8 +65,8 @@ def light_green_text(screen):
 def esc_sequences(size):
     """What terminals send unasked (cursor reports, function and cursor keys, mouse reports),
     over and over, with no byte that is a main-menu key."""
-    pieces = [b"\x1b[12;40R", b"\x1b[C", b"\x1bOP", b"\x1b[21~", b"\x1b[1;5C", b"\x1b[?1;2c",
-              b"\x1b[M !!", b"\x1b]0;title\x07", b"\x1b", b"\x1b[", b"\x1b[999999999999;"]
+    pieces = [b"\x1b[12;40R", b"\x1b[C", b"\x1bOP", b"\x1b[21~", b"\x1b[1;5C", b"\x1b[>0;95;0c",
+              b"\x1b[M !!", b"\x1b]0;hi\x07", b"\x1b", b"\x1b[", b"\x1b[999999999999;"]
     data = bytearray()
     while len(data) < size:
         for p in pieces:
@@ -93,11 +103,16 @@ class LineTest(DoorTestCase):
         caller_notice = find_notice(door.caller.screen)
         self.assertIsNotNone(caller_notice, door.caller.screen.dump())
         first, second = caller_notice
-        self.assertEqual([(fg, blink) for _, fg, blink in first], NOTICE_FIRST_LINE,
-                         door.caller.screen.dump())
-        self.assertEqual([(fg, blink) for _, fg, blink in second], NOTICE_SECOND_LINE,
-                         door.caller.screen.dump())
-        self.assertTrue(all(text for text, _, _ in first + second), first + second)
+        self.assertEqual([fg for _, fg in first], NOTICE_FIRST_LINE, door.caller.screen.dump())
+        self.assertEqual([fg for _, fg in second], NOTICE_SECOND_LINE, door.caller.screen.dump())
+        self.assertTrue(all(text for text, _ in first + second), first + second)
+        raw = door.caller.screen.raw.decode("cp437")
+        at = raw.rindex(first[0][0])
+        blinks = []
+        for text, _ in first:
+            blink, at = blinking(raw, text, at)
+            blinks.append(blink)
+        self.assertEqual(blinks, NOTICE_BLINKS, first)
         # The sysop's screen shows the same notice; its status bar has been cleared.
         self.assertEqual(find_notice(door.console), caller_notice, door.console.dump())
         self.assertEqual(door.row(24).strip() + door.row(25).strip(), "", door.console.dump())
@@ -150,6 +165,7 @@ class LineTest(DoorTestCase):
         door = self.start_remote()
         for name, data in (("NULs", b"\x00" * 100_000), ("ESC sequences", esc_sequences(100_000))):
             with self.subTest(flood=name):
+                self.assertFalse(set(data.upper()) & set(MAIN_MENU_KEYS))
                 self.assertEqual(door.flood(data), len(data))
                 door.drain()
                 self.assertTrue(door.alive(), door.caller.screen.dump())

@@ -84,11 +84,11 @@ std::vector<InputCase> InputCases() {
   const std::string sb_end = Bytes({kTelnetIac, kTelnetSe});
   return {
       {"plain text", "Hello, BBS", "Hello, BBS"},
-      {"escaped 0xFF", "a" + Bytes({255, 255}) + "b", "a\xff" "b"},
+      {"escaped 0xFF", "a" + Bytes({255, 255}) + "b", "a" + Bytes({255}) + "b"},
       {"commands vanish", Bytes({255, 241, 'x', 255, 246, 'y'}), "xy"},
       {"negotiation vanishes", Bytes({'a', 255, kTelnetWill, 31, 'b', 255, kTelnetDo, 24}), "ab"},
-      {"terminal type subnegotiation",
-       "<" + sb_start + Bytes({24, 0}) + "ANSI" + sb_end + ">", "<>"},
+      {"terminal type subnegotiation", "<" + sb_start + Bytes({24, 0}) + "ANSI" + sb_end + ">",
+       "<>"},
       {"escaped 0xFF inside a subnegotiation stays out",
        sb_start + Bytes({31, 0, 80, 255, 255, 0, 25}) + sb_end + "ok", "ok"},
       {"a command inside a subnegotiation ends it",
@@ -140,7 +140,8 @@ TEST_F(TelnetFilterTest, AnswersTheCallersNegotiation) {
       {"agreeing to the door's echo needs no answer", Bytes({255, kTelnetDo, kTelnetEcho}), ""},
       {"the caller's own echo is refused", Bytes({255, kTelnetWill, kTelnetEcho}),
        Bytes({255, kTelnetDont, kTelnetEcho})},
-      {"an option the door has not got", Bytes({255, kTelnetDo, 24}), Bytes({255, kTelnetWont, 24})},
+      {"an option the door has not got", Bytes({255, kTelnetDo, 24}),
+       Bytes({255, kTelnetWont, 24})},
       {"window size is declined", Bytes({255, kTelnetWill, 31}), Bytes({255, kTelnetDont, 31})},
       {"the caller's go-ahead suppression is taken", Bytes({255, kTelnetWill, kTelnetSga}),
        Bytes({255, kTelnetDo, kTelnetSga})},
@@ -157,7 +158,7 @@ TEST_F(TelnetFilterTest, AnswersTheCallersNegotiation) {
 TEST_F(TelnetFilterTest, EscapesOutputAndKeepsBareCrApartUntilBinary) {
   TelnetFilter filter;
   filter.TakeOutput();
-  EXPECT_EQ("A\xff\xff" "B\r\n", SendThrough(filter, "A\xff" "B\r\n"));
+  EXPECT_EQ("A" + Bytes({255, 255}) + "B\r\n", SendThrough(filter, "A" + Bytes({255}) + "B\r\n"));
   EXPECT_EQ(std::string("x\r\0y\r\0", 6), SendThrough(filter, "x\ry\r"));
   EXPECT_FALSE(filter.DoorSendsBinary());
 
@@ -168,11 +169,14 @@ TEST_F(TelnetFilterTest, EscapesOutputAndKeepsBareCrApartUntilBinary) {
 }
 
 TEST_F(TelnetFilterTest, TransferBytesPassWhenTheCallerSendsBinary) {
-  const std::string transfer = "\x18" "B0100\r\n\x11" "data\r" + std::string(1, '\0') + "\xff";
-  const std::string escaped = "\x18" "B0100\r\n\x11" "data\r" + std::string(1, '\0') + "\xff\xff";
+  const std::string header = "\x18" + std::string("B0100\r\n") + "\x11";
+  const std::string transfer = header + "data\r" + Bytes({0, 255});
+  const std::string escaped = header + "data\r" + Bytes({0, 255, 255});
   TelnetFilter filter;
   filter.SetTransferMode(true);
-  EXPECT_EQ("\x18" "B0100\r\x11" "data\r\xff", Feed(filter, escaped));  // text rules still
+  // The text rules still hold for a caller who has not agreed to binary.
+  EXPECT_EQ("\x18" + std::string("B0100\r") + "\x11" + "data\r" + Bytes({255}),
+            Feed(filter, escaped));
 
   Feed(filter, Bytes({255, kTelnetWill, kTelnetBinary}));
   EXPECT_TRUE(filter.CallerSendsBinary());
@@ -265,8 +269,8 @@ TEST_F(TelnetLineTest, CarriesTelnetBothWays) {
   SendRaw(caller(), "hi" + Bytes({255, 255, 255, kTelnetDo, 24}) + "\r\n\x13");
   EXPECT_EQ("hi\xff\r\x13", ReadLine(*line_, 5));
   EXPECT_EQ(Bytes({255, kTelnetWont, 24}), ReceiveRaw(caller(), 3));
-  Write(*line_, "A\xff" "B\r\n");
-  EXPECT_EQ("A\xff\xff" "B\r\n", ReceiveRaw(caller(), 6));
+  Write(*line_, "A" + Bytes({255}) + "B\r\n");
+  EXPECT_EQ("A" + Bytes({255, 255}) + "B\r\n", ReceiveRaw(caller(), 6));
 }
 
 TEST_F(TelnetLineTest, CarrierIsTheConnection) {
@@ -291,7 +295,7 @@ TEST_F(TelnetLineTest, ChildProgramGetsAPtyPumpedWithTheEscaping) {
     // head passes on the first five bytes it reads: the caller's, unescaped, CR LF kept.
     EXPECT_EQ(0, programs->Run("/usr/bin/head", {"-c", "5"}, child->Fd()));
   }
-  EXPECT_EQ("a\xff\xff" "b\r\n", ReceiveRaw(caller(), 6));
+  EXPECT_EQ("a" + Bytes({255, 255}) + "b\r\n", ReceiveRaw(caller(), 6));
   // The line is the door's again, with its own line-end rule.
   SendRaw(caller(), "x\r\n");
   EXPECT_EQ("x\r", ReadLine(*line_, 2));

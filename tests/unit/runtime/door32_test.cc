@@ -50,7 +50,8 @@ class Door32Test : public DoorTest {
   }
 
   void WriteConfig(const std::string& type, const std::string& rate = "0") {
-    WriteFileBytes(dir_ / "bk.cfg", type + "\r\nnode1\r\nThe Board\r\nThe Sysop\r\n" + rate + "\r\n");
+    WriteFileBytes(dir_ / "bk.cfg",
+                   type + "\r\nnode1\r\nThe Board\r\nThe Sysop\r\n" + rate + "\r\n");
   }
 
   void WriteDrop(const std::string& name, const std::vector<std::string>& lines) {
@@ -122,7 +123,8 @@ TEST_F(Door32Test, BrokenFilesEndWithAMessage) {
   const Case cases[] = {
       {"no file", {}, "\xFE ERROR: NODE1\\DOOR32.SYS not found!"},
       {"missing lines", short_file, "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
-      {"a comm type it does not know", bad_type, "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
+      {"a comm type it does not know", bad_type,
+       "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
       {"a handle that is not a number", not_a_number,
        "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
   };

@@ -244,5 +244,29 @@ TEST_F(SerialPortTest, RemoteWriteHandsTheWholeTextOver) {
   EXPECT_FALSE(XoffHeld());
 }
 
+TEST_F(SerialPortTest, SendingTakesInWhatTheCallerSent) {
+  // A tty line's flow control acts on a received byte only once the tty layer has taken it in:
+  // each send first takes the line's bytes into the ring, as the receive interrupt would.
+  auto device = std::make_unique<TtyLikeDevice>();
+  TtyLikeDevice* tty = device.get();
+  AttachLine(std::move(device));
+  tty->incoming = "typed ahead";
+  RemoteWrite("long output");
+  EXPECT_EQ("", tty->incoming);
+  ASSERT_EQ(1u, tty->writes.size());
+  std::string got;
+  while (ReceiveReady()) got += static_cast<char>(ReceiveByte());
+  EXPECT_EQ("typed ahead", got);
+  // With bytes already waiting in the ring, a send still takes in the newer ones behind them.
+  tty->incoming = "12";
+  RemoteWrite("a");
+  tty->incoming = "34";
+  SendByte('b');
+  EXPECT_EQ("", tty->incoming);
+  got.clear();
+  while (ReceiveReady()) got += static_cast<char>(ReceiveByte());
+  EXPECT_EQ("1234", got);
+}
+
 }  // namespace
 }  // namespace bk
