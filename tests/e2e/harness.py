@@ -132,6 +132,8 @@ _SCROLL_CSI = {"S": "scroll_up", "T": "scroll_down"}
 
 class _Stream(pyte.Stream):
     csi = dict(pyte.Stream.csi, **_SCROLL_CSI)
+    # The caller's stream only: a BBS terminal clears its screen on a form feed.
+    basic = dict(pyte.Stream.basic, **{"\x0c": "form_feed"})
 
 
 class _ByteStream(pyte.ByteStream):
@@ -140,12 +142,16 @@ class _ByteStream(pyte.ByteStream):
 
 class BbsScreen(SysopScreen):
     """A caller's ANSI-BBS terminal: as pyte's, except that ESC[2J also homes the cursor, as
-    ANSI.SYS and the BBS terminals built on it do."""
+    ANSI.SYS and the BBS terminals built on it do, and a form feed clears the screen and homes
+    the cursor, as BBS terminals do."""
 
     def erase_in_display(self, how=0, *args, **kwargs):
         super().erase_in_display(how, *args, **kwargs)
         if how == 2:
             self.cursor_position()
+
+    def form_feed(self):
+        self.erase_in_display(2)
 
 
 class Screen:
@@ -470,6 +476,11 @@ class Door:
             self.proc = subprocess.Popen(argv, cwd=folder, env=environ,
                                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                          stderr=subprocess.DEVNULL, start_new_session=True)
+
+    @property
+    def console_terminal(self):
+        """The path of the terminal named by BOARDKEEP_CONSOLE (console="named"), else None."""
+        return self._named.path if self._named else None
 
     # Reading.
 

@@ -64,6 +64,7 @@ class LocalLogonTest(DoorTestCase):
         col, row = door.wait_for("v 1.4")
         self.assertEqual(col, 38)
         self.enter_menu(door)
+        door.wait_for_prompt(" " * 30 + "Which : ", row=16)  # the whole menu has been drawn
         top = door.console.find("\u2554" + "\u2550" * 35 + "\u2557")
         self.assertEqual(top, (22, 4), door.console.dump())
         items = ["<A> -  Add a BBS", "<B> -  Display BBS List", "<D> -  Delete a BBS",
