@@ -17,5 +17,12 @@ for bin in "$build"/bench/*_bench; do
 done
 echo "running the whole-process figures" >&2
 /usr/bin/python3 "$here/whole_process.py" "$build" >"$out/whole_process.json"
+rm -f "$out/transfer.json"
+if [ -f "$here/transfer_bench.py" ]; then
+  echo "running the transfer figures" >&2
+  /usr/bin/python3 "$here/transfer_bench.py" "$build" >"$out/transfer.json" 2>"$out/transfer.log" ||
+    { echo "transfer_bench.py failed; see $out/transfer.log (its row is left out)" >&2;
+      rm -f "$out/transfer.json"; }
+fi
 
 /usr/bin/python3 "$here/table.py" "$out"

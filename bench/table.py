@@ -50,6 +50,13 @@ def main():
         ("Peak RSS, browse 20 cards + whole-list search (KiB)",
          "%d" % whole["session_peak_rss_kib"], "", "", ""),
     ]
+    transfer = os.path.join(sys.argv[1], "transfer.json")
+    if os.path.exists(transfer):
+        with open(transfer) as f:
+            t = json.load(f)
+        rows.append(("ZModem send of the list's archive: through the door (MB/s)",
+                     "%.2f" % (t["door_bytes_per_s"] / 1e6), "sz direct (MB/s)",
+                     "%.2f" % (t["direct_bytes_per_s"] / 1e6), "%.2f x" % t["door_over_direct"]))
     widths = [max(len(r[i]) for r in rows) for i in range(5)]
     print("Benchmarks on %d cores (in-process: Google Benchmark's mean per iteration;"
           " whole-process: median of %d runs)" % (os.cpu_count(), whole["runs"]))

@@ -116,18 +116,19 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
   }
   close(input[0]);
   fcntl(input[1], F_SETFL, O_NONBLOCK);
+  // The program's end wakes the wait through its pidfd; without one, the wait looks every 50 ms.
   const int child = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   std::string pending;  // from the line, not yet taken by the program
   bool line_open = true;
-  while (child >= 0) {
+  int status = 0;
+  bool reaped = false;
+  while (!reaped) {
     pollfd fds[3] = {{child, POLLIN, 0},
                      {line_open && pending.size() < 65536 ? 0 : -1, POLLIN, 0},
                      {!pending.empty() ? input[1] : -1, POLLOUT, 0}};
-    if (poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
+    if (poll(fds, 3, child >= 0 ? -1 : 50) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) break;  // the program has ended
+    if (child < 0 && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
     if (fds[1].revents != 0) {
       char buf[16384];
       const ssize_t n = read(0, buf, sizeof buf);
@@ -151,8 +152,7 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
   }
   if (child >= 0) close(child);
   if (input[1] >= 0) close(input[1]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  while (!reaped && waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 127;
   }
   if (WIFEXITED(status)) return WEXITSTATUS(status);

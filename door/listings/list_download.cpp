@@ -177,9 +177,10 @@ std::vector<std::string> SplitOnBlanks(std::string_view params) {
   return args;
 }
 
-// What reaches the door from the caller once the program has ended is the tail of the transfer
-// (a receiver's repeated headers and acknowledgements), not typing: it is dropped until the line
-// has been quiet a moment, so that none of it answers the door's next question.
+// What reaches the door from the caller while the program runs and after it has ended is the
+// tail of the transfer (a receiver's repeated headers and acknowledgements), not typing: it is
+// dropped until the line has been quiet a moment, so that none of it answers the door's next
+// question. What the door had taken in before the program started stays in the ring.
 void DiscardTransferTail() {
   Clock* clock = Env.clock;
   if (clock == nullptr) return;
@@ -187,15 +188,10 @@ void DiscardTransferTail() {
   uint32_t last_byte = start;
   while (CarrierPresent() && clock->Ticks() - last_byte < kQuietTicks &&
          clock->Ticks() - start < kMostDiscardTicks) {
-    bool dropped = false;
-    while (ReceiveReady()) {
-      ReceiveByte();
-      dropped = true;
-    }
-    if (dropped) last_byte = clock->Ticks();
+    if (DropUnreceivedInput() > 0) last_byte = clock->Ticks();
     clock->WaitForInput({LineInputFd()}, kDiscardSliceMs);
   }
-  while (ReceiveReady()) ReceiveByte();
+  DropUnreceivedInput();
 }
 
 // Runs the program on the sysop's terminal, the console stepping aside meanwhile.

@@ -173,6 +173,20 @@ void PollReceive() {
   }
 }
 
+size_t DropUnreceivedInput() {
+  if (D.device == nullptr) return 0;
+  const bool by_driver = !D.device->HandlesXonXoff();
+  uint8_t chunk[256];
+  size_t dropped = 0;
+  for (int reads = 0; reads < kMaxReadsPerPoll; ++reads) {
+    size_t n = D.device->Read(chunk, sizeof chunk);
+    for (size_t i = 0; by_driver && i < n; ++i) D.xoff_held = chunk[i] == kXoff;
+    dropped += n;
+    if (n < sizeof chunk) break;
+  }
+  return dropped;
+}
+
 bool ReceiveReady() {
   if (D.head == D.tail) PollReceive();
   return D.head != D.tail;

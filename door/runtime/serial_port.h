@@ -39,6 +39,10 @@ void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t sto
 void PollReceive();
 bool ReceiveReady();
 uint8_t ReceiveByte();  // 255 when empty
+// Reads and drops what the caller has sent that the ring has not taken in yet (a transfer
+// program's leftovers); what the ring holds stays. XOFF and XON keep their meaning. Returns the
+// number of bytes read.
+size_t DropUnreceivedInput();
 bool CarrierPresent();
 void SendByte(uint8_t b);
 void RemoteWrite(std::string_view text);

@@ -290,10 +290,12 @@ class AdTransferTest(TransferTestCase):
         ad = os.urandom(30000)
         with open(os.path.join(self.caller_dir, "myad.zip"), "wb") as f:
             f.write(ad)
-        for look, extended in LOOKS:
-            with self.subTest(look=look):
-                for name in os.listdir(self.path("ADS")):
-                    os.remove(self.path("ADS", name))
+        # The folder is found without regard to case; the file takes the listing's name.
+        for (look, extended), folder in zip(LOOKS, ("ADS", "ads")):
+            with self.subTest(look=look, folder=folder):
+                for old in ("ADS", "ads"):
+                    shutil.rmtree(self.path(old), ignore_errors=True)
+                os.mkdir(self.path(folder))
                 if os.path.exists(self.path("BrdKeep.Dat")):
                     os.remove(self.path("BrdKeep.Dat"))
                 door = self.start_caller(extended)
@@ -302,8 +304,8 @@ class AdTransferTest(TransferTestCase):
                 self.assertEqual(door.run_on_line(["sz", "myad.zip"], self.caller_dir), 0)
                 self.save_listing(door)
                 self.quit(door)
-                self.assertEqual(os.listdir(self.path("ADS")), ["MYAD.ZIP"])
-                with open(self.path("ADS", "MYAD.ZIP"), "rb") as f:
+                self.assertEqual(os.listdir(self.path(folder)), ["MYAD.ZIP"])
+                with open(self.path(folder, "MYAD.ZIP"), "rb") as f:
                     self.assertEqual(f.read(), ad)
                 added = [r for r in decode_listings(self.database()) if r["Status"] == 1]
                 self.assertEqual([(r["BoardName"], r["AdFile"]) for r in added],

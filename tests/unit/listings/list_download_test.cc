@@ -393,7 +393,11 @@ TEST_F(ListDownloadTest, RunProgramDropsWhatTheTransferLeftOnTheLine) {
   clock_.on_wait = [&] {
     if (++waits <= 3) line_->Feed("B0");
   };
+  // A key the door took in before the program started stays for the next question.
+  line_->Feed("N");
+  ASSERT_TRUE(ReceiveReady());
   RunProgram("/opt/x/prog", "");
+  EXPECT_EQ('N', ReceiveByte());
   EXPECT_FALSE(ReceiveReady());
   line_->Feed("Y");
   EXPECT_EQ('Y', ReceiveByte());
