@@ -1,5 +1,5 @@
-// What the DOS stand-ins share: DOS paths found on Linux without regard to letter case, the Linux
-// program found on PATH and run with no shell, and the caller's line kept clean of diagnostics.
+// What the DOS stand-ins share: the Linux program found on PATH and run with no shell, and the
+// caller's line kept clean of diagnostics. DOS paths resolve through the door's ResolvePath.
 #pragma once
 
 #include <dirent.h>
@@ -16,56 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace bk::compat {
 
 inline bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
-}
-
-// The entry of `dir` spelled `name` in any letter case; `name` itself when there is none.
-inline std::string FindIgnoringCase(const std::string& dir, const std::string& name) {
-  struct stat st;
-  const std::string as_given = dir.empty() ? name : dir + "/" + name;
-  if (name == "." || name == ".." || lstat(as_given.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::string found = name;
-  bool have = false;
-  while (struct dirent* entry = readdir(d)) {
-    if (SameIgnoringCase(entry->d_name, name) && (!have || found > entry->d_name)) {
-      found = entry->d_name;  // the first in byte order, so the choice is always the same
-      have = true;
-    }
-  }
-  closedir(d);
-  return found;
-}
-
-// A DOS path as a Linux path: backslashes separate, "X:" maps through BOARDKEEP_DRIVE_X (default
-// the folder drive_x), every component is found without regard to case; "/..." stays as it is.
-inline std::string ResolveDosPath(std::string_view path) {
-  if (!path.empty() && path[0] == '/') return std::string(path);
-  std::string resolved;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-    const char* mapped = std::getenv((std::string("BOARDKEEP_DRIVE_") + drive).c_str());
-    resolved = mapped != nullptr && *mapped != '\0'
-                   ? mapped
-                   : std::string("drive_") + static_cast<char>(std::tolower(drive));
-    path.remove_prefix(2);
-  }
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    const std::string part(path.substr(start, end - start));
-    if (!part.empty()) {
-      const std::string found = FindIgnoringCase(resolved, part);
-      resolved = resolved.empty() ? found : resolved + "/" + found;
-    }
-    start = end + 1;
-  }
-  return resolved.empty() ? "." : resolved;
 }
 
 // The program `name` in the folders of PATH, "" when none holds it.
