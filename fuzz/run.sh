@@ -3,7 +3,7 @@
 # for a bounded time, all at once, then prints executions, corpus growth and findings.
 # Usage: fuzz/run.sh [SECONDS]      (default 60 a target)
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_TARGETS (names, default all).
-# The seeds in fuzz/corpus/<target>/ are read, never written: what a run finds goes to
+# The inputs in fuzz/corpus/<target>/ are read, never written: what a run finds goes to
 # FUZZ_BUILD/fuzz-work/<target>/ (corpus, crash and timeout inputs, the log).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -65,8 +65,8 @@ class SerialDevice {
 // open socket on which the door speaks telnet) or "stdio" (the door's standard input and
 // output). Returns nullptr when the line cannot be opened.
 std::unique_ptr<SerialDevice> OpenComPort(int port);
-// Opens a line from a spec string as BOARDKEEP_COMn holds it. "telnet:N" on a descriptor that is
+// Opens a line from a line name as BOARDKEEP_COMn holds it. "telnet:N" on a descriptor that is
 // open but not a socket opens it as "fd:N" would.
-std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec);
+std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& line_name);
 
 }  // namespace bk

@@ -321,10 +321,10 @@ class SocketLine final : public FdLine {
   bool peer_closed_ = false;
 };
 
-// The spec's keywords ("stdio", "fd:", "telnet:") in any letter case.
-bool HasKeyword(const std::string& spec, std::string_view keyword, bool whole) {
-  if (spec.size() < keyword.size() || (whole && spec.size() != keyword.size())) return false;
-  return strncasecmp(spec.c_str(), keyword.data(), keyword.size()) == 0;
+// The keywords of a line name ("stdio", "fd:", "telnet:") in any letter case.
+bool HasKeyword(const std::string& line_name, std::string_view keyword, bool whole) {
+  if (line_name.size() < keyword.size() || (whole && line_name.size() != keyword.size())) return false;
+  return strncasecmp(line_name.c_str(), keyword.data(), keyword.size()) == 0;
 }
 
 bool IsSocket(int fd) {
@@ -385,17 +385,17 @@ std::unique_ptr<SerialDevice> NewSocketLine(int read_fd, int write_fd, bool owne
   return std::make_unique<SocketLine>(read_fd, write_fd, owned);
 }
 
-std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec) {
-  if (HasKeyword(spec, "stdio", true)) {
+std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& line_name) {
+  if (HasKeyword(line_name, "stdio", true)) {
     ClearNonBlocking(0);
     ClearNonBlocking(1);
     return LineOn(0, 1, false);
   }
-  const bool telnet = HasKeyword(spec, "telnet:", false);
-  if (telnet || HasKeyword(spec, "fd:", false)) {
+  const bool telnet = HasKeyword(line_name, "telnet:", false);
+  if (telnet || HasKeyword(line_name, "fd:", false)) {
     int fd = -1;
-    const char* first = spec.data() + (telnet ? 7 : 3);
-    const char* last = spec.data() + spec.size();
+    const char* first = line_name.data() + (telnet ? 7 : 3);
+    const char* last = line_name.data() + line_name.size();
     auto [end, err] = std::from_chars(first, last, fd);
     if (err != std::errc() || end != last || first == last || fd < 0) return nullptr;
     if (fcntl(fd, F_GETFD) < 0) return nullptr;
@@ -403,9 +403,9 @@ std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec) {
     if (telnet && IsSocket(fd) && TelnetAvailable()) return NewTelnetLine(fd, false);
     return LineOn(fd, fd, false);
   }
-  if (spec.empty()) return nullptr;
+  if (line_name.empty()) return nullptr;
   // Without O_NONBLOCK, opening a serial port waits for carrier until CLOCAL is set.
-  int fd = open(spec.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(line_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   auto line = LineOn(fd, fd, true);
   ClearNonBlocking(fd);
@@ -415,8 +415,8 @@ std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& spec) {
 std::unique_ptr<SerialDevice> OpenComPort(int port) {
   if (port < 1 || port > 4) return nullptr;
   std::string name = "BOARDKEEP_COM" + std::to_string(port);
-  const char* spec = std::getenv(name.c_str());
-  if (spec != nullptr && spec[0] != '\0') return OpenLineSpec(spec);
+  const char* line_name = std::getenv(name.c_str());
+  if (line_name != nullptr && line_name[0] != '\0') return OpenLineSpec(line_name);
   return OpenLineSpec("/dev/ttyS" + std::to_string(port - 1));
 }
 

@@ -75,19 +75,19 @@ OwnTerminals ReadOwnTerminals() {
   return own;
 }
 
-bool LineMayBeOwnTerminal(const std::string& spec, const OwnTerminals& own) {
-  if (UpperCase(spec) == "STDIO" || spec == "/dev/tty") return true;
+bool LineMayBeOwnTerminal(const std::string& line_name, const OwnTerminals& own) {
+  if (UpperCase(line_name) == "STDIO" || line_name == "/dev/tty") return true;
   struct stat st;
-  const bool telnet = UpperCase(spec).rfind("TELNET:", 0) == 0;
-  if (telnet || spec.rfind("fd:", 0) == 0) {
-    std::optional<int32_t> fd = ParseWholeNumber(spec.substr(telnet ? 7 : 3));
+  const bool telnet = UpperCase(line_name).rfind("TELNET:", 0) == 0;
+  if (telnet || line_name.rfind("fd:", 0) == 0) {
+    std::optional<int32_t> fd = ParseWholeNumber(line_name.substr(telnet ? 7 : 3));
     if (!fd || *fd < 0) return false;
     if (*fd <= STDERR_FILENO) return true;
     // A drop file's telnet handle that is not open falls back to standard input and output.
     if (fstat(*fd, &st) != 0) return telnet;
     return IsOwnDevice(st, own);
   }
-  return stat(spec.c_str(), &st) == 0 && IsOwnDevice(st, own);
+  return stat(line_name.c_str(), &st) == 0 && IsOwnDevice(st, own);
 }
 
 ConsolePlan ChooseConsole(const std::function<std::string(const std::string&)>& env,
@@ -97,9 +97,9 @@ ConsolePlan ChooseConsole(const std::function<std::string(const std::string&)>& 
   if (!named.empty()) return {ConsolePlan::kNamedTerminal, named};
   if (!own.stdin_is_tty) return {};
   for (const LineVariable& line : kLineVariables) {
-    std::string spec = env(line.name);
-    if (spec.empty()) spec = line.fallback;
-    if (!spec.empty() && LineMayBeOwnTerminal(spec, own)) return {};
+    std::string line_name = env(line.name);
+    if (line_name.empty()) line_name = line.fallback;
+    if (!line_name.empty() && LineMayBeOwnTerminal(line_name, own)) return {};
   }
   if (!drop_file_line.empty() && LineMayBeOwnTerminal(drop_file_line, own)) return {};
   return {ConsolePlan::kControllingTerminal, ""};
@@ -125,7 +125,7 @@ int DoorMain(int argc, char** argv) {
   Env.clock = clock.get();
   Env.programs = programs.get();
   Env.open_line = [](int port) { return OpenComPort(port); };
-  Env.open_line_spec = [](const std::string& spec) { return OpenLineSpec(spec); };
+  Env.open_line_spec = [](const std::string& line_name) { return OpenLineSpec(line_name); };
   Env.named_line = GetEnv("BOARDKEEP_LINE");
 
   int code = RunProgramBody(RunDoor);

@@ -19,10 +19,10 @@ struct OwnTerminals {
 };
 OwnTerminals ReadOwnTerminals();
 
-// True when a line spec (as BOARDKEEP_COMn holds it: a device path, "fd:N", "telnet:N" or
+// True when a line name (as BOARDKEEP_COMn holds it: a device path, "fd:N", "telnet:N" or
 // "stdio") could be one of the door's own terminals, so the sysop's console must not be drawn on
 // it.
-bool LineMayBeOwnTerminal(const std::string& spec, const OwnTerminals& own);
+bool LineMayBeOwnTerminal(const std::string& line_name, const OwnTerminals& own);
 
 // Where the sysop's console goes. The port comes from the drop file, read only later, so every
 // line the door could be given is checked, and `drop_file_line`, the line a DOOR32.SYS names (see

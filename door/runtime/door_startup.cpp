@@ -91,14 +91,14 @@ bool LocalLogonAsked() { return command_line.size() >= 2 && UpperCase(command_li
 void OpenCallerLine() {
   if (LocalLogonAsked()) return;
   const bool from_drop_file = Env.named_line.empty();
-  const std::string spec = from_drop_file ? Call.LineSpec : Env.named_line;
-  if (spec.empty()) {
+  const std::string line_name = from_drop_file ? Call.LineSpec : Env.named_line;
+  if (line_name.empty()) {
     OpenPort(Call.ComPort);
     return;
   }
-  OpenNamedLine(spec);
+  OpenNamedLine(line_name);
   // BBSes that cannot hand a socket down run the door on its standard input and output.
-  if (!PortOpen() && from_drop_file && spec.rfind("telnet:", 0) == 0) {
+  if (!PortOpen() && from_drop_file && line_name.rfind("telnet:", 0) == 0) {
     OpenNamedLine(kStandardLine);
   }
   if (PortOpen() && Call.BaudRate == 0) {

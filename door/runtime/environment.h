@@ -21,7 +21,7 @@ struct DoorEnvironment {
   std::function<std::unique_ptr<SerialDevice>(int port)> open_line;
   // Opens a line named outright ("stdio", "fd:N", "telnet:N", a device path); main installs
   // OpenLineSpec.
-  std::function<std::unique_ptr<SerialDevice>(const std::string& spec)> open_line_spec;
+  std::function<std::unique_ptr<SerialDevice>(const std::string& line_name)> open_line_spec;
   // The caller's line whatever port the drop file names (BOARDKEEP_LINE), "" when not set.
   std::string named_line;
 };

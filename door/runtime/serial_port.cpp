@@ -120,9 +120,9 @@ void OpenPort(int16_t port) {
   if (device != nullptr) AttachLine(std::move(device));
 }
 
-void OpenNamedLine(const std::string& spec) {
-  if (D.device != nullptr || spec.empty() || !Env.open_line_spec) return;
-  std::unique_ptr<SerialDevice> device = Env.open_line_spec(spec);
+void OpenNamedLine(const std::string& line_name) {
+  if (D.device != nullptr || line_name.empty() || !Env.open_line_spec) return;
+  std::unique_ptr<SerialDevice> device = Env.open_line_spec(line_name);
   if (device != nullptr) AttachLine(std::move(device));
 }
 

@@ -31,7 +31,7 @@ uint8_t FifoControlFor(int level);
 
 void OpenPort(int16_t port);
 // Opens a line named outright (see DoorEnvironment::open_line_spec) as the port.
-void OpenNamedLine(const std::string& spec);
+void OpenNamedLine(const std::string& line_name);
 void ClosePort();
 bool PortOpen();
 void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t stop_bits);

@@ -279,9 +279,9 @@ TEST_F(SocketLineTest, CarrierLastsUntilTheLastBytesAreRead) {
 }
 
 TEST(LineSpecTest, RejectsWhatCannotBeALine) {
-  for (const char* spec : {"", "fd:", "fd:x", "fd:-1", "fd:12a", "fd:987654", "/nonexistent/tty"}) {
-    SCOPED_TRACE(spec);
-    EXPECT_EQ(nullptr, OpenLineSpec(spec));
+  for (const char* line_name : {"", "fd:", "fd:x", "fd:-1", "fd:12a", "fd:987654", "/nonexistent/tty"}) {
+    SCOPED_TRACE(line_name);
+    EXPECT_EQ(nullptr, OpenLineSpec(line_name));
   }
   EXPECT_EQ(nullptr, OpenComPort(0));
   EXPECT_EQ(nullptr, OpenComPort(5));

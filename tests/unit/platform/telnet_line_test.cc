@@ -326,9 +326,9 @@ TEST(TelnetLineSpecTest, OtherDescriptorsAndBadHandles) {
   close(pipe_fds[0]);
   close(pipe_fds[1]);
   EXPECT_EQ(nullptr, OpenLineSpec("telnet:" + std::to_string(pipe_fds[1])));  // closed now
-  for (const char* spec : {"telnet:", "telnet:-1", "telnet:3x", "telnet:99999999999"}) {
-    SCOPED_TRACE(spec);
-    EXPECT_EQ(nullptr, OpenLineSpec(spec));
+  for (const char* line_name : {"telnet:", "telnet:-1", "telnet:3x", "telnet:99999999999"}) {
+    SCOPED_TRACE(line_name);
+    EXPECT_EQ(nullptr, OpenLineSpec(line_name));
   }
 }
 

@@ -35,9 +35,9 @@ class Door32Test : public DoorTest {
       opened_.push_back("COM" + std::to_string(port));
       return std::unique_ptr<SerialDevice>();
     };
-    Env.open_line_spec = [this](const std::string& spec) {
-      opened_.push_back(spec);
-      if (refused_.count(spec) != 0) return std::unique_ptr<SerialDevice>();
+    Env.open_line_spec = [this](const std::string& line_name) {
+      opened_.push_back(line_name);
+      if (refused_.count(line_name) != 0) return std::unique_ptr<SerialDevice>();
       auto device = std::make_unique<FakeSerialDevice>();
       line_ = device.get();
       return std::unique_ptr<SerialDevice>(std::move(device));
@@ -66,7 +66,7 @@ class Door32Test : public DoorTest {
   }
 
   std::vector<std::string> opened_;  // the lines asked for, in order
-  std::set<std::string> refused_;    // specs whose line does not open
+  std::set<std::string> refused_;    // line_names whose line does not open
 };
 
 struct Door32Case {
@@ -76,7 +76,7 @@ struct Door32Case {
   std::string user;
   bool ansi;
   int32_t baud;
-  std::string spec;
+  std::string line_name;
 };
 
 TEST_F(Door32Test, ReadsTheCallAndItsLine) {
@@ -101,7 +101,7 @@ TEST_F(Door32Test, ReadsTheCallAndItsLine) {
     EXPECT_EQ(c.user, Call.UserName);
     EXPECT_EQ(c.ansi, Call.AnsiEnabled);
     EXPECT_EQ(c.baud, Call.BaudRate);
-    EXPECT_EQ(c.spec, Call.LineSpec);
+    EXPECT_EQ(c.line_name, Call.LineSpec);
     EXPECT_EQ(50, Call.SecurityLevel);
     EXPECT_EQ(45, Call.TimeLimit);
     EXPECT_EQ(0, Call.ComPort);
