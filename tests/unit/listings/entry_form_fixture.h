@@ -15,6 +15,7 @@
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "tests/unit/door_test.h"
+#include "tests/unit/listings/sample_listing.h"
 
 namespace bk::form_test {
 
@@ -22,31 +23,12 @@ namespace L = listing_layout;
 
 inline ListingRecord Listing(const std::string& board, const std::string& info_by,
                              int16_t status = kStatusEntered) {
-  ListingRecord l;
+  ListingRecord l = SampleListing();
   l.BoardName = board;
-  l.SysopName = "Ann Smith";
-  l.AreaCode = "813";
-  l.Exchange = "555";
   l.LastFour = "0100";
   l.PhoneText = "(813) 555-0100";
-  l.City = "Tampa";
-  l.State = "FL";
-  l.Nodes = 4;
   l.SpareText = "spare";
   l.SpareNumber = 77;
-  l.OnlineStorage = "300 MB";
-  l.MinBaud = 2400;
-  l.MaxBaud = 14400;
-  l.BaudText = "2400 - 14400";
-  l.Hours = "24 hours";
-  l.PayRate = "$10 a year";
-  l.PayRequired = 1;
-  l.Support = "IBM";
-  l.SoftwareName = "Wildcat";
-  l.SoftwareVersion = "4.0";
-  l.SoftwareText = "Wildcat 4.0";
-  l.Networks = "FidoNet";
-  l.Comment = {"First line", "", "Third", "", ""};
   l.InfoBy = info_by;
   l.Status = status;
   l.AdFile = "";

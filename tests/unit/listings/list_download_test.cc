@@ -23,6 +23,7 @@
 #include "platform/serial_device.h"
 #include "platform/testing/pty_pair.h"
 #include "tests/unit/door_test.h"
+#include "tests/unit/listings/sample_listing.h"
 
 namespace bk {
 namespace {
@@ -41,25 +42,9 @@ const std::string kWhiteOnGray = "\x1b[0;1;37;47m";
 std::string Eol(const std::string& restore) { return "\x1b[0;37;40m\r\n" + restore; }
 
 ListingRecord Listing(const std::string& board, int16_t status) {
-  ListingRecord l;
+  ListingRecord l = SampleListing();
   l.BoardName = board;
-  l.SysopName = "Ann Smith";
-  l.City = "Tampa";
-  l.State = "FL";
-  l.PhoneText = "(813) 555-1234";
   l.Nodes = 12;
-  l.OnlineStorage = "300 MB";
-  l.BaudText = "2400 - 14400";
-  l.Hours = "24 hours";
-  l.PayRate = "$10 a year";
-  l.PayRequired = 1;
-  l.Support = "IBM";
-  l.SoftwareName = "Wildcat";
-  l.SoftwareVersion = "4.0";
-  l.SoftwareText = "Wildcat 4.0";
-  l.Networks = "FidoNet";
-  l.Comment = {"First line", "", "Third", "", ""};
-  l.InfoBy = "Joe Caller";
   l.Status = status;
   l.AdFile = "news.zip";
   return l;

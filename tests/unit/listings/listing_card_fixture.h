@@ -11,6 +11,7 @@
 #include "door/listings/listing_card.h"
 #include "door/runtime/call_state.h"
 #include "tests/unit/door_test.h"
+#include "tests/unit/listings/sample_listing.h"
 
 namespace bk::card_test {
 
@@ -24,36 +25,6 @@ inline const std::string kLightCyan = "\x1b[0;1;36;40m";  // SetLightCyan
 inline const std::string kCyan = "\x1b[0;36;40m";         // SetCyan
 // A line end restores the colour that was current.
 inline std::string Eol(const std::string& restore) { return "\x1b[0;37;40m\r\n" + restore; }
-
-inline ListingRecord SampleListing() {
-  ListingRecord l;
-  l.BoardName = "Harbour Lights";
-  l.SysopName = "Ann Smith";
-  l.AreaCode = "813";
-  l.Exchange = "555";
-  l.LastFour = "1234";
-  l.City = "Tampa";
-  l.State = "FL";
-  l.PhoneText = "(813) 555-1234";
-  l.Nodes = 4;
-  l.OnlineStorage = "300 MB";
-  l.MinBaud = 2400;
-  l.MaxBaud = 14400;
-  l.BaudText = "2400 - 14400";
-  l.Hours = "24 hours";
-  l.PayRate = "$10 a year";
-  l.PayRequired = 1;
-  l.Support = "IBM";
-  l.SoftwareName = "Wildcat";
-  l.SoftwareVersion = "4.0";
-  l.SoftwareText = "Wildcat 4.0";
-  l.Networks = "FidoNet";
-  l.Comment = {"First line", "", "Third", "", ""};
-  l.InfoBy = "Joe Caller";
-  l.Status = kStatusEntered;
-  l.AdFile = "NEWS.ZIP";
-  return l;
-}
 
 class CardTest : public DoorTest {
  protected:
