@@ -1,10 +1,13 @@
-// The output path: LocalAnsi into the cell buffer on a mixed ANSI stream, and DoorWrite in remote
-// mode through a fake line, a byte at a time and a line at a time.
+// The output path: LocalAnsi into the cell buffer on a mixed ANSI stream, DoorWrite in remote mode
+// through a fake line (a byte at a time and a line at a time), and the main menu drawn in each
+// look.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
 
+#include "door/data/color_scheme.h"
+#include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
@@ -77,6 +80,27 @@ BENCHMARK(BM_RemoteDoorWritePerByte);
 
 void BM_RemoteDoorWritePerLine(benchmark::State& state) { RemoteDoorWrite(state, 80); }
 BENCHMARK(BM_RemoteDoorWritePerLine);
+
+// The CPU time of one main menu for a remote caller: art look (arg 1) or plain look (arg 0).
+void BM_DrawMainMenu(benchmark::State& state) {
+  Fakes fakes;
+  auto device = std::make_unique<FakeSerialDevice>();
+  FakeSerialDevice* line = device.get();
+  AttachLine(std::move(device));
+  Call.BaudRate = 2400;
+  Colors = ColorScheme{};
+  ExtendedAnsiActive = state.range(0) != 0;
+  IsSysop = true;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    DrawMainMenu();
+    bytes = line->sent.size();
+    line->sent.clear();
+  }
+  state.counters["bytes_sent"] = static_cast<double>(bytes);
+  ClosePort();
+}
+BENCHMARK(BM_DrawMainMenu)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bk
