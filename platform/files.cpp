@@ -195,6 +195,15 @@ FileStatus CreateEmpty(const std::string& path) {
   return {};
 }
 
+FileStatus CreateNew(const std::string& path, bool* created) {
+  *created = false;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? FileStatus{} : Failed("create", true);
+  *created = true;
+  if (close(fd) != 0) return Failed("close", true);
+  return {};
+}
+
 FileStatus Size(const std::string& path, int64_t* size) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Failed("open", false);

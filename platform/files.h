@@ -56,6 +56,8 @@ FileStatus WriteAt(const std::string& path, int64_t offset, const void* buf, siz
 FileStatus ReadThrough(const std::string& path, const std::function<bool(std::string_view)>& piece);
 // Creates the file empty, truncating an existing one.
 FileStatus CreateEmpty(const std::string& path);
+// Creates the file empty unless it exists; *created tells which (an existing file is untouched).
+FileStatus CreateNew(const std::string& path, bool* created);
 // The size in bytes of the existing file (opened for reading, as DOS sizes an open file).
 FileStatus Size(const std::string& path, int64_t* size);
 FileStatus EraseFile(const std::string& path);

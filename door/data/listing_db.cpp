@@ -184,10 +184,17 @@ void WriteListing(const ListingRecord& record) {
 
 void EnsureListingDatabase() {
   if (DataFilePresent(kListingFileName)) return;
+  // Created only where it is still missing: a node starting at the same moment in a new folder
+  // may have made it since the probe, and truncating would lose what that node wrote.
+  bool created = false;
+  EndOnFileError(kListingFileName, CreateNew(DataFilePath(kListingFileName), &created));
+  if (!created) {
+    CountListings();
+    return;
+  }
   CountListings();
   CurrentListing = BuiltInListing(1);
   CurrentListing.RecordNumber = static_cast<int16_t>(ListingCount + 1);
-  CreateEmptyDataFile(kListingFileName);
   WriteListing(CurrentListing);
   for (int n = 2; n <= 4; ++n) {
     CountListings();

@@ -79,5 +79,17 @@ TEST_F(ResolvePathTest, DataFilesKeepTheProgramsSpellingUntilAnotherCaseExists) 
   EXPECT_FALSE(FileExists("Protos.Dat"));
 }
 
+TEST_F(ResolvePathTest, CreateNewNeverTruncatesAFileThatAppeared) {
+  bool created = false;
+  EXPECT_TRUE(CreateNew("BrdKeep.Dat", &created).ok());
+  EXPECT_TRUE(created);
+  EXPECT_EQ("", ReadFileBytes(dir_ / "BrdKeep.Dat"));
+  // Another node's records arrived meanwhile: a second creation leaves them be.
+  WriteFileBytes(dir_ / "BrdKeep.Dat", "records of another node");
+  EXPECT_TRUE(CreateNew("BrdKeep.Dat", &created).ok());
+  EXPECT_FALSE(created);
+  EXPECT_EQ("records of another node", ReadFileBytes(dir_ / "BrdKeep.Dat"));
+}
+
 }  // namespace
 }  // namespace bk
