@@ -9,6 +9,7 @@ import random
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -226,6 +227,12 @@ class ListDownloadTest(TransferTestCase):
         self.wait_raw(door, ZRQINIT, mark)
         self.assertEqual(door.run_on_line(["rz"], self.caller_dir), 0)
         self.check_list_archive(os.path.join(self.caller_dir, "bbslist.zip"))
+        # lrzsz's sz flushes the tty as it leaves and can lose its last "OO"; rz then repeats its
+        # ZFIN header, whose "B" the door, back at its menu, may take for the browse key. Step out
+        # of that browse before quitting (the DSZ stand-in feeds lrzsz through a pipe to avoid it).
+        time.sleep(2)
+        if "Continue [Y/N/D/?]" in door.caller.screen.text():
+            door.caller.send("N")
         self.quit(door)
 
     def test_the_console_stays_with_the_sysop_during_a_transfer(self):

@@ -45,14 +45,15 @@ TEST(HardTtyLineTest, HoldAfterAFloodEndsWithTheNextByte) {
     line->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
   });
   const std::string got = ReceiveUntil(master, "hello");
-  close(master);  // a sender still held ends with the carrier
-  sender.join();
   EXPECT_NE(std::string::npos, got.find("hello")) << "the send stayed held";
 
-  // What was taken during the hold comes first, in order; the XOFF never reaches the door.
+  // The caller's bytes come first, in order, whether the send took them during the hold or the
+  // tty still holds them; the XOFF never reaches the door.
   uint8_t buf[64];
   ASSERT_EQ(sizeof buf, line->Read(buf, sizeof buf));
   EXPECT_EQ(std::string(64, 'a'), std::string(reinterpret_cast<char*>(buf), sizeof buf));
+  close(master);  // a sender still held ends with the carrier
+  sender.join();
 }
 
 }  // namespace
