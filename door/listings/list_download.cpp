@@ -21,6 +21,7 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
+#include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 #include "platform/files.h"
 
@@ -237,11 +238,7 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   if (ExtendedAnsiActive) {
     SetWhiteOnGray();
   } else {
-    UsePromptLetterColor();
-    DoorWrite("                              Which ");
-    SetWhite();
-    DoorWrite(": ");
-    UseUserInputColor();
+    WritePlainWhichPrompt();
   }
   const char key = GetChoice("ABCDQ?Z");
   ProtocolPick pick;
