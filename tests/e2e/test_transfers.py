@@ -9,7 +9,6 @@ import random
 import shutil
 import subprocess
 import tempfile
-import time
 import unittest
 
 import harness
@@ -228,12 +227,10 @@ class ListDownloadTest(TransferTestCase):
         self.assertEqual(door.run_on_line(["rz"], self.caller_dir), 0)
         self.check_list_archive(os.path.join(self.caller_dir, "bbslist.zip"))
         # lrzsz's sz flushes the tty as it leaves and can lose its last "OO"; rz then repeats its
-        # ZFIN header, whose "B" the door, back at its menu, may take for the browse key. Step out
-        # of that browse before quitting (the DSZ stand-in feeds lrzsz through a pipe to avoid it).
-        time.sleep(2)
-        if "Continue [Y/N/D/?]" in door.caller.screen.text():
-            door.caller.send("N")
-        self.quit(door)
+        # ZFIN header, which the door, back at its menu, may read as keys (the DSZ stand-in feeds
+        # lrzsz through a pipe to avoid it). So this caller ends by hanging up.
+        door.caller.drop_carrier()
+        self.assertEqual(door.wait_exit(), 0)
 
     def test_the_console_stays_with_the_sysop_during_a_transfer(self):
         # The door drawn on its own pty: the transfer uses the caller's line only, and the sysop
