@@ -14,6 +14,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -68,12 +69,7 @@ const Criterion kCriteria[] = {
 constexpr int32_t kMaxNodesEntry = 32000;
 constexpr int32_t kMaxSpeedEntry = 115999;
 
-struct MenuRow {
-  char key;
-  std::string_view text;
-};
-
-constexpr MenuRow kMenuRows[] = {
+constexpr PlainMenuItem kMenuRows[] = {
     {'A', "AreaCode"},
     {'B', "Exchange"},
     {'C', "Board Name"},
@@ -87,9 +83,7 @@ constexpr MenuRow kMenuRows[] = {
     {'Q', "Quit to Main Menu"},
 };
 
-constexpr int kMenuIndent = 18;
-constexpr int kMenuInnerWidth = 40;
-constexpr size_t kMenuTextWidth = 24;
+constexpr PlainMenuFrame kSearchMenuFrame{18, 40, 8, " <", 24};
 
 // What the caller typed: the text for the text rules, the number for kAtLeast and kSpeedRange.
 struct Entry {
@@ -97,38 +91,7 @@ struct Entry {
   int32_t number = 0;
 };
 
-void WriteFrameLine(char left, char right) {
-  DoorWrite(std::string(kMenuIndent, ' '));
-  DoorWrite(std::string(1, left));
-  DoorWrite(std::string(kMenuInnerWidth, '\xCD'));
-  DoorWriteLn(std::string(1, right));
-}
-
-void WritePlainMenu() {
-  UseBoxLineColor();
-  WriteFrameLine('\xC9', '\xBB');
-  for (const MenuRow& row : kMenuRows) {
-    UseBoxLineColor();
-    DoorWrite(std::string(kMenuIndent, ' '));
-    DoorWrite("\xBA        ");
-    UseAccentColor();
-    DoorWrite(" <");
-    UsePromptLetterColor();
-    DoorWrite(std::string(1, row.key));
-    UseAccentColor();
-    DoorWrite("> ");
-    SetWhite();
-    DoorWrite("-  ");
-    UseMenuDescriptionColor();
-    std::string text(row.text);
-    text.resize(kMenuTextWidth, ' ');
-    DoorWrite(text);
-    UseBoxLineColor();
-    DoorWriteLn("\xBA");
-  }
-  WriteFrameLine('\xC8', '\xBC');
-  DoorNewLine();
-}
+void WritePlainMenu() { DrawPlainMenuBox(kMenuRows, kSearchMenuFrame); }
 
 void WritePrompt(const Criterion& c) {
   if (ExtendedAnsiActive) {

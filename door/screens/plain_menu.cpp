@@ -10,20 +10,15 @@ namespace bk {
 
 namespace {
 
-constexpr int kBoxIndent = 21;
-constexpr int kBoxInner = 35;
-constexpr int kItemIndent = 6;
-constexpr size_t kItemTextWidth = 22;
-
-std::string BoxEdge(char left, char right) {
-  return std::string(kBoxIndent, ' ') + left + std::string(kBoxInner, '\xCD') + right;
+std::string BoxEdge(const PlainMenuFrame& frame, char left, char right) {
+  return std::string(frame.indent, ' ') + left + std::string(frame.inner_width, '\xCD') + right;
 }
 
-void DrawItem(const PlainMenuItem& item) {
+void DrawItem(const PlainMenuFrame& frame, const PlainMenuItem& item) {
   UseBoxLineColor();
-  DoorWrite(std::string(kBoxIndent, ' ') + '\xBA' + std::string(kItemIndent, ' '));
+  DoorWrite(std::string(frame.indent, ' ') + '\xBA' + std::string(frame.gap, ' '));
   UseAccentColor();
-  DoorWrite("<");
+  DoorWrite(frame.opening);
   UsePromptLetterColor();
   DoorWrite(std::string(1, item.key));
   UseAccentColor();
@@ -32,7 +27,7 @@ void DrawItem(const PlainMenuItem& item) {
   DoorWrite("-  ");
   UseMenuDescriptionColor();
   std::string text(item.text);
-  text.resize(kItemTextWidth, ' ');
+  text.resize(frame.text_width, ' ');
   DoorWrite(text);
   UseBoxLineColor();
   DoorWriteLn("\xBA");
@@ -40,11 +35,11 @@ void DrawItem(const PlainMenuItem& item) {
 
 }  // namespace
 
-void DrawPlainMenuBox(std::span<const PlainMenuItem> items) {
+void DrawPlainMenuBox(std::span<const PlainMenuItem> items, const PlainMenuFrame& frame) {
   UseBoxLineColor();
-  DoorWriteLn(BoxEdge('\xC9', '\xBB'));
-  for (const PlainMenuItem& item : items) DrawItem(item);
-  DoorWriteLn(BoxEdge('\xC8', '\xBC'));
+  DoorWriteLn(BoxEdge(frame, '\xC9', '\xBB'));
+  for (const PlainMenuItem& item : items) DrawItem(frame, item);
+  DoorWriteLn(BoxEdge(frame, '\xC8', '\xBC'));
   DoorNewLine();
 }
 

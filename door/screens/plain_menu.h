@@ -11,8 +11,20 @@ struct PlainMenuItem {
   std::string_view text;
 };
 
-// The 58-column double frame in the box-line colour with one row per item, then a blank line.
-void DrawPlainMenuBox(std::span<const PlainMenuItem> items);
+// Where a plain menu's frame stands and how its item rows are laid out.
+struct PlainMenuFrame {
+  int indent;                // blanks before the frame
+  int inner_width;           // double lines between the corners
+  int gap;                   // blanks after the left edge, in the frame's colour
+  std::string_view opening;  // the key's opening bracket, in the accent colour
+  size_t text_width;         // the item text, padded with blanks
+};
+// The 58-column frame of the main, protocol and setup menus.
+constexpr PlainMenuFrame kStandardMenuFrame{21, 35, 6, "<", 22};
+
+// The double frame in the box-line colour with one row per item, then a blank line.
+void DrawPlainMenuBox(std::span<const PlainMenuItem> items,
+                      const PlainMenuFrame& frame = kStandardMenuFrame);
 // "Which : " under a plain menu, leaving the user-input colour for the key's echo.
 void WritePlainWhichPrompt();
 
