@@ -152,7 +152,9 @@ void SplitScreenChat() {
       TakeTurn(last, sysop);
       if (c == kEsc) break;
       TypeInWindow(sysop, c);
-    } else if (RemoteMode() && ReceiveReady()) {
+    } else if (RemoteMode() && (ReceiveReady() || !CarrierPresent())) {
+      // After a hang-up GetKey's carrier check ends the call at once, with the carrier-loss
+      // message; the line can only report its end, so waiting on it would never rest.
       uint8_t c = GetKey();
       if (c == kFormFeed) continue;
       TakeTurn(last, caller);
@@ -262,6 +264,7 @@ constexpr std::string_view kShellNote = "Type EXIT to return to the door.....";
 void RunShell() {
   Console* console = Env.console;
   if (console == nullptr || console->Headless() || Env.programs == nullptr) return;
+  FlushOutput();  // the caller reads that the sysop has gone while the shell runs
   console->Present(LocalScreen);
   console->Suspend();
   int fd = -1;

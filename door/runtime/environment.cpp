@@ -20,6 +20,7 @@ void PresentScreen() {
 }  // namespace
 
 void IdleWait(int ms) {
+  FlushOutput();
   PresentScreen();
   PollReceive();
   // A received byte ends the wait only where the door reads the line (remote mode); otherwise
@@ -32,6 +33,7 @@ void IdleWait(int ms) {
 }
 
 void Delay(int ms) {
+  FlushOutput();
   PresentScreen();
   PollReceive();
   if (Env.clock != nullptr) Env.clock->Delay(ms);

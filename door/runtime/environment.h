@@ -28,12 +28,12 @@ struct DoorEnvironment {
 
 extern DoorEnvironment Env;
 
-// Waits up to ms for a local key or a byte from the caller, drawing the local screen first.
-// Every wait of the door goes through here, so the sysop's screen is current whenever the door
-// is idle.
+// Waits up to ms for a local key or a byte from the caller, flushing the caller's output and
+// drawing the local screen first. Every wait of the door goes through here, so both screens are
+// current whenever the door is idle.
 void IdleWait(int ms);
-// Waits ms milliseconds with the local screen drawn (the door's Delay); input keeps arriving
-// into the ring buffer meanwhile.
+// Waits ms milliseconds with the caller's output flushed and the local screen drawn (the door's
+// Delay); input keeps arriving into the ring buffer meanwhile.
 void Delay(int ms);
 // Seconds since midnight, from the environment's clock.
 int32_t TimeOfDay();

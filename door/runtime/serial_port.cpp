@@ -1,6 +1,7 @@
 // The door's driver for the caller's line: the receive ring filled by polling the device, the
-// XON/XOFF rule where the device has no tty layer of its own, carrier, synchronous sending, and
-// the UART register values of the PC port as pure functions.
+// XON/XOFF rule where the device has no tty layer of its own, carrier, the output buffer that
+// goes to the line in one write at every flush, and the UART register values of the PC port as
+// pure functions.
 #include "door/runtime/serial_port.h"
 
 #include "door/runtime/environment.h"
@@ -45,6 +46,8 @@ struct DriverState {
   int head = 0;
   int tail = 0;
   bool xoff_held = false;
+  // Sent by the door, not yet handed to the device.
+  std::string pending;
   // The format last applied; a bad format leaves it in force.
   LineFormat format;
 };
@@ -127,7 +130,11 @@ void OpenNamedLine(const std::string& line_name) {
 }
 
 void AttachLine(std::unique_ptr<SerialDevice> device) {
-  if (D.device != nullptr) D.device->Close();
+  if (D.device != nullptr) {
+    FlushOutput();
+    D.device->Close();
+  }
+  D.pending.clear();
   D.retired.reset();
   D.device = std::move(device);
   D.head = D.tail = 0;
@@ -137,6 +144,7 @@ void AttachLine(std::unique_ptr<SerialDevice> device) {
 
 void ClosePort() {
   if (D.device == nullptr) return;
+  FlushOutput();
   D.device->Close();
   D.retired = std::move(D.device);
   // Without a port the ring stays empty.
@@ -200,7 +208,12 @@ uint8_t ReceiveByte() {
   return b;
 }
 
-bool CarrierPresent() { return D.device != nullptr && D.device->Carrier(); }
+bool CarrierPresent() {
+  // The door looks at carrier just before it waits (for a key, for the caller's answer, in the
+  // chat): the caller has everything sent by then, and a hang-up met on the way shows here.
+  FlushOutput();
+  return D.device != nullptr && D.device->Carrier();
+}
 
 void SendByte(uint8_t b) {
   char c = static_cast<char>(b);
@@ -209,6 +222,14 @@ void SendByte(uint8_t b) {
 
 void RemoteWrite(std::string_view text) {
   if (D.device == nullptr || text.empty()) return;
+  D.pending.append(text);
+  // A long run of output with no wait in it (a listing, a repaint) still goes out in pieces of
+  // a few kilobytes, so the door's pace follows the line's.
+  if (D.pending.size() >= kFlushThreshold) FlushOutput();
+}
+
+void FlushOutput() {
+  if (D.device == nullptr || D.pending.empty()) return;
   if (!D.device->HandlesXonXoff()) {
     WaitWhileHeld();
   } else {
@@ -217,13 +238,27 @@ void RemoteWrite(std::string_view text) {
     // interrupt would, keeps that room while the door is busy writing.
     PollReceive();
   }
-  D.device->Write(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  // Taken out of the buffer first: whatever the write meets (a hold, a hang-up, the end of the
+  // budget), these bytes are done with when it returns.
+  std::string out;
+  out.swap(D.pending);
+  D.device->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  // The buffer's storage is kept for the next screen.
+  if (D.pending.empty()) {
+    out.clear();
+    D.pending.swap(out);
+  }
 }
+
+size_t PendingOutput() { return D.pending.size(); }
 
 int LineInputFd() { return D.device != nullptr ? D.device->InputFd() : -1; }
 int LineChildFd() { return D.device != nullptr ? D.device->ChildFd() : -1; }
 std::unique_ptr<ChildLine> OpenLineForChild() {
-  return D.device != nullptr ? D.device->OpenChildLine() : nullptr;
+  if (D.device == nullptr) return nullptr;
+  // The program writes straight to the line: what the door sent before it goes first.
+  FlushOutput();
+  return D.device->OpenChildLine();
 }
 bool XoffHeld() { return D.xoff_held; }
 

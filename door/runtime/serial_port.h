@@ -1,8 +1,9 @@
 // The door's driver for the caller's line: the 1024-byte receive ring, the XON/XOFF rules,
-// carrier, and synchronous sending. The UART register values of the PC port stay here as pure
-// functions; on Linux the device below does the line's work.
+// carrier, and the output buffer with its flush. The UART register values of the PC port stay here
+// as pure functions; on Linux the device below does the line's work.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ uint8_t FifoControlFor(int level);
 void OpenPort(int16_t port);
 // Opens a line named outright (see DoorEnvironment::open_line_spec) as the port.
 void OpenNamedLine(const std::string& line_name);
+// Flushes what is buffered, then closes the line.
 void ClosePort();
 bool PortOpen();
 void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t stop_bits);
@@ -43,21 +45,32 @@ uint8_t ReceiveByte();  // 255 when empty
 // program's leftovers); what the ring holds stays. XOFF and XON keep their meaning. Returns the
 // number of bytes read.
 size_t DropUnreceivedInput();
+// Flushes what is buffered first: every wait looks at carrier before it begins.
 bool CarrierPresent();
+// What is sent collects in the output buffer; it leaves at the next FlushOutput, or at once
+// when the buffer has passed kFlushThreshold bytes.
+constexpr size_t kFlushThreshold = 4096;
 void SendByte(uint8_t b);
 void RemoteWrite(std::string_view text);
+// Hands everything buffered to the line as one write, which returns once it has left (waiting
+// out an XOFF hold, CTS and the transmitter as the line does). Every wait of the door, every
+// program run on the line and the closing of the port come through here first, so the caller
+// has seen all there is before the door waits for anything.
+void FlushOutput();
+// Bytes buffered and not yet handed to the line.
+size_t PendingOutput();
 // The descriptors of the open line (-1 when none).
 int LineInputFd();
 int LineChildFd();
 // The line as a child program gets it while it runs (see SerialDevice::OpenChildLine); nullptr
-// when no line is open.
+// when no line is open. What is buffered is flushed first.
 std::unique_ptr<ChildLine> OpenLineForChild();
 // The XOFF hold kept by the driver where the line has no tty layer.
 bool XoffHeld();
 
 // Installs an already open device as the port (tests, and lines not named by a COM number).
-// A line that was open is closed first. ClosePort keeps the closed device object alive until the
-// next AttachLine, so a test can still read what it was sent.
+// A line that was open is closed first, as ClosePort closes it. ClosePort keeps the closed
+// device object alive until the next AttachLine, so a test can still read what it was sent.
 void AttachLine(std::unique_ptr<SerialDevice> device);
 
 }  // namespace bk

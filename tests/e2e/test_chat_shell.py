@@ -1,6 +1,7 @@
 """The sysop's chat and shell, from the console on its own terminal (BOARDKEEP_CONSOLE) while a
-caller is on COM1: F10's split screen with text from both sides, ended by the sysop's ESC, and
-Alt+D's shell running one command; after each, both screens show again what they showed before."""
+caller is on COM1: F10's split screen with text from both sides, ended by the sysop's ESC or by
+the caller hanging up, and Alt+D's shell running one command; after each, both screens show again
+what they showed before."""
 
 import os
 import unittest
@@ -95,6 +96,16 @@ class ChatShellTest(DoorTestCase):
         self.wait_for_picture(door, caller_before, console_before)
         door.caller.send("Q")
         self.assertEqual(door.wait_exit(), 0)
+
+    def test_hang_up_in_the_split_screen_chat_ends_the_call(self):
+        # Nobody types after the hang-up: the door notices it by itself and ends with exit 0.
+        door = self.start_remote()
+        door.press("F10")
+        door.wait_until(lambda: door.caller.screen.row(11) == SEPARATOR,
+                        what="the chat separator", screen=door.caller.screen)
+        door.caller.drop_carrier()
+        self.assertEqual(door.wait_exit(timeout=30), 0)
+        door.wait_for("Loss of Carrier Detected!  Returning to BBS!")
 
     def test_shell_runs_on_the_console_and_the_door_comes_back(self):
         shell = os.path.join(self.folder, "sysop-shell")

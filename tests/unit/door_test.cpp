@@ -66,6 +66,7 @@ int DoorTest::RunUntilEnd(const std::function<void()>& body) {
 
 std::string DoorTest::TakeSent() {
   if (line_ == nullptr) return "";
+  FlushOutput();  // what the door has sent so far, whether or not it has waited since
   std::string sent = std::move(line_->sent);
   line_->sent.clear();
   return sent;

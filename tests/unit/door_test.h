@@ -20,7 +20,8 @@ class DoorTest : public ::testing::Test {
   void GoRemote(int32_t speed = 2400);
   // Runs body; returns the exit code it ended with (-1 when it returned normally).
   int RunUntilEnd(const std::function<void()>& body);
-  // What the caller was sent since the last call (and forgets it).
+  // What the caller was sent since the last call (and forgets it); output still buffered is
+  // flushed first.
   std::string TakeSent();
   // A row of the local screen without trailing blanks.
   std::string Row(int row) const;

@@ -1,14 +1,26 @@
 // The line driver: the PC register values, the receive ring, the XON/XOFF rule on a line
-// without a tty layer, synchronous sending, carrier and closing.
+// without a tty layer, the output buffer and where it is flushed, carrier and closing.
 #include "door/runtime/serial_port.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/chat.h"
 #include "door/runtime/environment.h"
+#include "door/runtime/input.h"
+#include "door/runtime/local_screen.h"
+#include "door/runtime/output.h"
+#include "door/runtime/prompts.h"
+#include "platform/line_devices.h"
+#include "platform/telnet_line.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -199,7 +211,10 @@ TEST_F(SerialPortTest, XonXoffAreConsumedAndHoldOutput) {
       line_->Feed("\x11");
     }
   };
-  RemoteWrite("held text");
+  RemoteWrite("held ");
+  RemoteWrite("text");
+  EXPECT_EQ(0, waits);  // buffered: the hold is met at the flush
+  FlushOutput();
   EXPECT_EQ(5, waits);
   EXPECT_EQ("", sent_while_held);
   EXPECT_EQ("held text", TakeSent());
@@ -213,6 +228,8 @@ TEST_F(SerialPortTest, XonXoffAreConsumedAndHoldOutput) {
     if (++waits == 3) line_->Feed("k");
   };
   SendByte('!');
+  FlushOutput();
+  EXPECT_EQ(3, waits);
   EXPECT_EQ("!", TakeSent());
   EXPECT_EQ('k', ReceiveByte());
 }
@@ -222,20 +239,44 @@ TEST_F(SerialPortTest, CarrierLossEndsTheHoldAtOnce) {
   line_->Feed("\x13");
   clock_.on_wait = [&] { line_->carrier = false; };
   RemoteWrite("lost");
+  FlushOutput();
   EXPECT_EQ("", TakeSent());
   EXPECT_FALSE(CarrierPresent());
+  EXPECT_EQ(0u, PendingOutput());
 }
 
-TEST_F(SerialPortTest, RemoteWriteHandsTheWholeTextOver) {
+TEST_F(SerialPortTest, OutputCollectsAndLeavesInOneWritePerFlush) {
   auto device = std::make_unique<TtyLikeDevice>();
   TtyLikeDevice* tty = device.get();
   AttachLine(std::move(device));
-  RemoteWrite("one write, not one a byte");
+  RemoteWrite("one write, ");
   RemoteWrite("");
+  RemoteWrite("not one a piece");
   SendByte('x');
+  EXPECT_TRUE(tty->writes.empty());
+  EXPECT_EQ(27u, PendingOutput());
+  FlushOutput();
+  FlushOutput();  // nothing left: no write
+  ASSERT_EQ(1u, tty->writes.size());
+  EXPECT_EQ("one write, not one a piecex", tty->writes[0]);
+
+  // A long run with no wait goes out each time the buffer has passed the threshold, in order.
+  tty->writes.clear();
+  std::string all;
+  for (int i = 0; i < 100; ++i) {
+    std::string piece(100, static_cast<char>('a' + i % 26));
+    all += piece;
+    RemoteWrite(piece);
+  }
   ASSERT_EQ(2u, tty->writes.size());
-  EXPECT_EQ("one write, not one a byte", tty->writes[0]);
-  EXPECT_EQ("x", tty->writes[1]);
+  for (const std::string& w : tty->writes) {
+    EXPECT_GE(w.size(), kFlushThreshold);
+    EXPECT_LT(w.size(), kFlushThreshold + 100);
+  }
+  FlushOutput();
+  std::string joined;
+  for (const std::string& w : tty->writes) joined += w;
+  EXPECT_EQ(all, joined);
 
   // Where the tty layer handles flow control, whatever arrives is input as it is.
   tty->incoming = "\x13q";
@@ -252,6 +293,7 @@ TEST_F(SerialPortTest, SendingTakesInWhatTheCallerSent) {
   AttachLine(std::move(device));
   tty->incoming = "typed ahead";
   RemoteWrite("long output");
+  FlushOutput();
   EXPECT_EQ("", tty->incoming);
   ASSERT_EQ(1u, tty->writes.size());
   std::string got;
@@ -260,12 +302,152 @@ TEST_F(SerialPortTest, SendingTakesInWhatTheCallerSent) {
   // With bytes already waiting in the ring, a send still takes in the newer ones behind them.
   tty->incoming = "12";
   RemoteWrite("a");
+  FlushOutput();
   tty->incoming = "34";
   SendByte('b');
+  FlushOutput();
   EXPECT_EQ("", tty->incoming);
   got.clear();
   while (ReceiveReady()) got += static_cast<char>(ReceiveByte());
   EXPECT_EQ("1234", got);
+}
+
+// Every wait of the door, and the handing of the line to a program or back to the BBS, finds
+// the caller's screen already sent: nothing of it leaves before, all of it leaves there.
+TEST_F(SerialPortTest, OutputIsFlushedAtEveryWait) {
+  struct Case {
+    const char* wait;
+    std::function<void()> run;
+    std::string typed_ahead = "";    // from the caller before the door gets there
+    std::string typed_at_wait = "";  // from the caller during the first wait
+  };
+  const Case cases[] = {
+      {"IdleWait", [] { IdleWait(50); }},
+      {"Delay", [] { Delay(250); }},
+      {"GetKey waiting", [] { EXPECT_EQ('k', GetKey()); }, "", "k"},
+      {"GetKey typed ahead", [] { EXPECT_EQ('k', GetKey()); }, "k"},
+      {"PausePrompt", [] { PausePrompt(); }, "", " "},
+      {"DetectAnsi's probe", [] { EXPECT_FALSE(DetectAnsi()); }},
+      {"DosShell", [] { DosShell(); }},
+      {"ClosePort", [] { ClosePort(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wait);
+    GoRemote();
+    Call.LogonTime = clock_.SecondsSinceMidnight();
+    const std::string screen = "\x1b[2J\x1b[0;1;33;40mA screen\r\n" + std::string(300, '-');
+    DoorWrite(screen);
+    EXPECT_EQ("", line_->sent);
+    EXPECT_EQ(screen.size(), PendingOutput());
+
+    // What the line held when the door first waited, or when a program got the line.
+    std::optional<std::string> at_wait;
+    auto first_wait = [&] {
+      if (at_wait) return;
+      at_wait = line_->sent;
+      line_->Feed(c.typed_at_wait);
+    };
+    clock_.on_wait = first_wait;
+    programs_.on_run = [&](const FakePrograms::Call&) { first_wait(); };
+    line_->Feed(c.typed_ahead);
+    c.run();
+    if (!at_wait) at_wait = line_->sent;  // no wait at all: the key was there already
+    EXPECT_EQ(0u, at_wait->find(screen)) << *at_wait;
+    clock_.on_wait = nullptr;
+    programs_.on_run = nullptr;
+    ClosePort();
+  }
+}
+
+// A device that takes `room` bytes and then, as the real lines do, either loses carrier or
+// gives up on the rest once its send budget is spent.
+class NarrowDevice final : public SerialDevice {
+ public:
+  void Configure(int32_t, int, int, int) override {}
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  void Write(const uint8_t* data, size_t n) override {
+    ++writes;
+    if (!carrier) return;
+    const size_t taken = std::min(n, room);
+    sent.append(reinterpret_cast<const char*>(data), taken);
+    room -= taken;
+    if (taken < n && hang_up_when_full) carrier = false;
+  }
+  bool Carrier() override { return carrier; }
+  bool HandlesXonXoff() const override { return true; }
+  void Close() override {}
+  int InputFd() const override { return -1; }
+  int ChildFd() const override { return -1; }
+
+  size_t room = 0;
+  bool hang_up_when_full = false;
+  bool carrier = true;
+  int writes = 0;
+  std::string sent;
+};
+
+TEST_F(SerialPortTest, WhatALineDropsDuringAFlushIsNeverSentAgain) {
+  // The send budget ran out halfway: the rest of that screen is gone, the next one goes whole.
+  auto device = std::make_unique<NarrowDevice>();
+  NarrowDevice* line = device.get();
+  AttachLine(std::move(device));
+  Call.BaudRate = 2400;
+  line->room = 10;
+  RemoteWrite("0123456789");
+  RemoteWrite("ABCDEF");
+  FlushOutput();
+  EXPECT_EQ("0123456789", line->sent);
+  EXPECT_EQ(0u, PendingOutput());
+  line->room = 100;
+  RemoteWrite("next");
+  FlushOutput();
+  EXPECT_EQ("0123456789next", line->sent);
+  EXPECT_EQ(2, line->writes);
+}
+
+TEST_F(SerialPortTest, CarrierLostDuringAFlushEndsTheCallAtTheKeyWait) {
+  auto device = std::make_unique<NarrowDevice>();
+  NarrowDevice* line = device.get();
+  AttachLine(std::move(device));
+  Call.BaudRate = 2400;
+  Call.LogonTime = clock_.SecondsSinceMidnight();
+  line->room = 10;
+  line->hang_up_when_full = true;
+  DoorWrite("0123456789 and the rest of the menu");
+  EXPECT_EQ(0, RunUntilEnd([] { GetKey(); }));
+  EXPECT_EQ("0123456789", line->sent);
+  EXPECT_NE(std::string::npos,
+            LocalScreen.DebugDump().find("Loss of Carrier Detected!  Returning to BBS!"));
+  ClosePort();
+  EXPECT_EQ("0123456789", line->sent);
+}
+
+// Buffered output on a telnet line is escaped as it always was: 255 doubled, in order, once.
+TEST_F(SerialPortTest, TelnetEscapingOfBufferedOutput) {
+  if (!TelnetAvailable()) GTEST_SKIP() << "built without libtelnet";
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  AttachLine(NewTelnetLine(fds[0], true));
+  Call.BaudRate = 38400;
+  auto take = [&] {
+    std::string got;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fds[1], buf, sizeof buf, MSG_DONTWAIT)) > 0) got.append(buf, n);
+    return got;
+  };
+  EXPECT_NE("", take());  // the door's own option requests, sent at once
+  RemoteWrite("a\xff");
+  RemoteWrite("b");
+  RemoteWrite("\xff\xff");
+  EXPECT_EQ("", take());
+  FlushOutput();
+  EXPECT_EQ(
+      "a\xff\xff"
+      "b\xff\xff\xff\xff",
+      take());
+  ClosePort();
+  close(fds[1]);
 }
 
 }  // namespace
