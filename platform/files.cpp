@@ -84,13 +84,14 @@ int DosErrorFromErrno(int err, bool writing) {
 }
 
 std::string ResolvePath(std::string_view path) {
-  if (!path.empty() && path[0] == '/') return std::string(path);
-  std::string base;
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-    base = DriveRoot(path[0]);
+  std::string resolved;
+  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
+    resolved = "/";
+  } else if (path.size() >= 2 && path[1] == ':' &&
+             std::isalpha(static_cast<unsigned char>(path[0]))) {
+    resolved = DriveRoot(path[0]);
     path.remove_prefix(2);
   }
-  std::string resolved = base;
   size_t start = 0;
   while (start <= path.size()) {
     size_t end = path.find_first_of("\\/", start);
@@ -98,7 +99,12 @@ std::string ResolvePath(std::string_view path) {
     std::string part(path.substr(start, end - start));
     if (!part.empty()) {
       std::string found = FindEntry(resolved, part);
-      resolved = resolved.empty() ? found : resolved + "/" + found;
+      if (resolved.empty()) {
+        resolved = found;
+      } else {
+        if (resolved.back() != '/') resolved.push_back('/');
+        resolved += found;
+      }
     }
     start = end + 1;
   }
@@ -108,6 +114,8 @@ std::string ResolvePath(std::string_view path) {
 std::string DataFilePath(std::string_view name) { return FindEntry("", std::string(name)); }
 
 bool FileExists(const std::string& path) { return ProbeFile(path).ok(); }
+
+bool DescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
 
 FileStatus ProbeFile(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

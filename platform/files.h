@@ -23,9 +23,11 @@ constexpr int kDosWriteError = 101;
 // The DOS error number for a Linux errno; `writing` picks 101 over 100 for EIO.
 int DosErrorFromErrno(int err, bool writing);
 
-// Turns a DOS or Linux path into the Linux path to use. Backslashes separate; "X:" maps through
-// BOARDKEEP_DRIVE_X (default the folder drive_x in the working directory); every component that
-// exists in another letter case is found as it is on disk; a Linux absolute path is kept.
+// Turns a DOS or Linux path into the Linux path to use. "/" and "\\" both separate, and empty
+// components (a trailing separator, a doubled one) are dropped; "X:" maps through
+// BOARDKEEP_DRIVE_X (default the folder drive_x in the working directory); a leading separator
+// starts at the root. Every component that exists in another letter case is found as it is on
+// disk, in absolute paths too; a component found nowhere keeps its spelling.
 std::string ResolvePath(std::string_view path);
 
 // A file in the working directory under the program's spelling (BrdKeep.Dat), or the existing
@@ -34,6 +36,9 @@ std::string DataFilePath(std::string_view name);
 
 // True when the file exists and can be opened for reading (the door's existence probe).
 bool FileExists(const std::string& path);
+
+// True when `fd` is an open descriptor of this process.
+bool DescriptorOpen(int fd);
 
 // The outcome of one file operation: the DOS error number (0 for success) and the operation
 // that failed ("open", "read", "write", "close", ...), for the one-line report.

@@ -13,7 +13,8 @@ namespace bk {
 namespace {
 
 // In the child, between fork and exec: only async-signal-safe calls.
-[[noreturn]] void StartChild(const char* path, char* const argv[], int stdio_fd, int report_fd) {
+[[noreturn]] void StartChild(const char* path, char* const argv[], int stdio_fd, int report_fd,
+                             int open_max) {
   if (stdio_fd >= 0) {
     for (int target = 0; target <= 2; ++target) {
       if (stdio_fd != target && dup2(stdio_fd, target) < 0) break;
@@ -22,6 +23,12 @@ namespace {
     // Transfer programs need blocking reads and writes on the line.
     int flags = fcntl(0, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(0, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  // The program gets the standard streams and nothing else: a caller's socket, the sysop's
+  // terminal or a data file open in the door must not outlive the door in a program's
+  // background job. The exec closes them all.
+  if (close_range(3, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < open_max; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   // The door ignores these; the program should not inherit that.
   for (int sig : {SIGPIPE, SIGINT, SIGQUIT}) signal(sig, SIG_DFL);
@@ -62,6 +69,9 @@ class PosixPrograms final : public Programs {
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
+    // The descriptor limit, for closing descriptors in the child where close_range is missing.
+    const long limit = sysconf(_SC_OPEN_MAX);
+    const int open_max = limit > 0 && limit < 65536 ? static_cast<int>(limit) : 65536;
     // The child writes its exec error here; a successful exec closes it unwritten.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -74,7 +84,7 @@ class PosixPrograms final : public Programs {
       close(report[1]);
       return -1;
     }
-    if (pid == 0) StartChild(path.c_str(), argv.data(), stdio_fd, report[1]);
+    if (pid == 0) StartChild(path.c_str(), argv.data(), stdio_fd, report[1], open_max);
     close(report[1]);
     int exec_error = 0;
     ssize_t got;

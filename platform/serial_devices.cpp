@@ -21,6 +21,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/hangup_signals.h"
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
 
@@ -122,7 +123,7 @@ class FdLine : public SerialDevice {
   }
 
   bool Carrier() override {
-    if (closed_) return false;
+    if (closed_ || HangupSignalled()) return false;
     pollfd p{read_fd_, 0, 0};
     return !(poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)));
   }
@@ -203,7 +204,7 @@ class TtyLine final : public FdLine {
   }
 
   bool Carrier() override {
-    if (closed_) return false;
+    if (closed_ || HangupSignalled()) return false;
     if (!modem_lines_) return FdLine::Carrier();
     int bits = 0;
     return ioctl(read_fd_, TIOCMGET, &bits) == 0 && (bits & TIOCM_CAR);
@@ -299,7 +300,7 @@ class SocketLine final : public FdLine {
 
   // Connected until the far side has closed and everything it sent before has been read.
   bool Carrier() override {
-    if (closed_ || peer_closed_) return false;
+    if (closed_ || peer_closed_ || HangupSignalled()) return false;
     pollfd p{read_fd_, POLLIN | POLLRDHUP, 0};
     if (poll(&p, 1, 0) <= 0) return true;
     if (p.revents & (POLLERR | POLLNVAL)) return false;
@@ -323,7 +324,8 @@ class SocketLine final : public FdLine {
 
 // The keywords of a line name ("stdio", "fd:", "telnet:") in any letter case.
 bool HasKeyword(const std::string& line_name, std::string_view keyword, bool whole) {
-  if (line_name.size() < keyword.size() || (whole && line_name.size() != keyword.size())) return false;
+  if (line_name.size() < keyword.size() || (whole && line_name.size() != keyword.size()))
+    return false;
   return strncasecmp(line_name.c_str(), keyword.data(), keyword.size()) == 0;
 }
 
@@ -399,6 +401,9 @@ std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& line_name) {
     auto [end, err] = std::from_chars(first, last, fd);
     if (err != std::errc() || end != last || first == last || fd < 0) return nullptr;
     if (fcntl(fd, F_GETFD) < 0) return nullptr;
+    // Handed down by the BBS for the door alone: a program the door runs gets the line on its
+    // standard streams only, never this descriptor.
+    if (fd > STDERR_FILENO) fcntl(fd, F_SETFD, FD_CLOEXEC);
     ClearNonBlocking(fd);  // shared with transfer programs, which need blocking I/O
     if (telnet && IsSocket(fd) && TelnetAvailable()) return NewTelnetLine(fd, false);
     return LineOn(fd, fd, false);

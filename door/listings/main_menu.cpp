@@ -2,6 +2,7 @@
 // banner.
 #include "door/listings/main_menu.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
@@ -188,7 +190,10 @@ void RunDoor() {
   EnsureListingDatabase();
   LoadColorScheme();
   LoadProtocolTable();
-  Call.TimeLimit = kDoorMinutes;
+  // The door's own allowance, cut to what the BBS has left the caller; under a minute left ends
+  // the call before it starts.
+  Call.TimeLimit = std::min(kDoorMinutes, Call.TimeLimit);
+  EndIfTimeIsUp();
   // A sysop level of 0 has never been set: only the sysop at the console counts, so that no
   // caller of a fresh install reaches the setup (which decides the programs the door runs).
   IsSysop = Colors.SysopLevel == 0 ? !RemoteMode() : Call.SecurityLevel >= Colors.SysopLevel;

@@ -2,7 +2,10 @@
 // logon time, the local screen) and its shutdown, which runs on every ending.
 #include "door/runtime/door_startup.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "door/runtime/call_state.h"
@@ -15,6 +18,7 @@
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
 #include "platform/files.h"
+#include "platform/hangup_signals.h"
 
 namespace bk {
 namespace {
@@ -28,8 +32,9 @@ constexpr int kClosingPauseMs = 2000;
 constexpr int kLogonPollMs = 100;
 // The speed a line named outright runs at when the drop file gives 0 and the rate is not locked.
 constexpr int32_t kNamedLineSpeed = 38400;
-// The line a telnet handle that cannot be opened falls back to.
-constexpr const char* kStandardLine = "stdio";
+// The exit code of a start-up failure that no local screen shows: the BBS's log is then the
+// only place it is seen, and it must not read as a normal ending.
+constexpr int kUnseenFailureCode = 1;
 
 // The closing notice, in its pieces; the full form names the BBS, the short one serves when the
 // configuration could not be read.
@@ -41,17 +46,45 @@ constexpr const char* kNoticeShort = "the BBS...";
 constexpr const char* kNoticeThanks = "Thank you for using BoardKeep!";
 
 [[noreturn]] void FailConfig(const std::string& text) {
-  LocalErrorMessage(text);
   Call.ConfigRead = false;
-  EndProgram(0);
+  StartupFailure(text);
 }
 
-// The sysop's name for a local logon, typed on the local keyboard and echoed there only.
+bool NoLocalScreen() { return Env.console == nullptr || Env.console->Headless(); }
+
+// Failure lines held back while the sysop's console is drawn on the terminal that standard error
+// also goes to: written at once they would land in the middle of the drawing. They go out when
+// the process ends, after the console has given the terminal back.
+std::vector<std::string> held_error_lines;
+
+void WriteHeldErrorLines() {
+  for (const std::string& line : held_error_lines) std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  held_error_lines.clear();
+}
+
+// One plain line on standard error, for the BBS's log: no BELs, no square.
+void ReportOnStandardError(const std::string& text) {
+  std::string line = "boardkeep:" + text;
+  if (!NoLocalScreen() && isatty(STDERR_FILENO)) {
+    if (held_error_lines.empty()) std::atexit(WriteHeldErrorLines);
+    held_error_lines.push_back(line);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+// The sysop's name for a local logon, typed on the local keyboard and echoed there only. The
+// sysop keys do nothing here: the call has not started, so there is no time to give or take,
+// no caller to chat with and no logon time for the status bar.
 std::string ReadLocalName() {
   std::string name;
   for (;;) {
     while (!LocalKeyWaiting()) IdleWait(kLogonPollMs);
-    uint8_t c = ReadLocalKey();
+    const LocalKey key = Env.console->ReadKey();
+    if (key.ch == 0) continue;  // an extended key
+    const uint8_t c = key.ch;
     if (c == kEnter) break;
     if (c == kBackspace) {
       if (!name.empty()) {
@@ -69,12 +102,7 @@ std::string ReadLocalName() {
 
 void LocalLogon() {
   // Without a console there is no keyboard to type the name on: waiting would never end.
-  if (Env.console == nullptr || Env.console->Headless()) {
-    const std::string text = " ERROR: Local logon needs the sysop's console!";
-    LocalErrorMessage(text);
-    std::fprintf(stderr, "%s\n", text.c_str() + 1);
-    EndProgram(0);
-  }
+  if (NoLocalScreen()) StartupFailure(" ERROR: Local logon needs the sysop's console!");
   LocalWriteText(std::string(1, kSquare) + " Local Logon\r\n");
   do {
     LocalWriteText(std::string(1, kSquare) + " Please enter your name: ");
@@ -87,21 +115,18 @@ bool LocalLogonAsked() { return command_line.size() >= 2 && UpperCase(command_li
 // Opens the caller's line: the one named outright (BOARDKEEP_LINE, else the drop file's own
 // line), or the drop file's COM port; none for a local logon. A BBS that names the line for the
 // door may still write a speed of 0 (and COM0) for a telnet node; on such a line the call is
-// remote all the same.
+// remote all the same. A line named outright that cannot be opened ends the start-up: running
+// local instead would leave the caller with nothing.
 void OpenCallerLine() {
   if (LocalLogonAsked()) return;
-  const bool from_drop_file = Env.named_line.empty();
-  const std::string line_name = from_drop_file ? Call.LineSpec : Env.named_line;
+  const std::string line_name = Env.named_line.empty() ? Call.LineSpec : Env.named_line;
   if (line_name.empty()) {
     OpenPort(Call.ComPort);
     return;
   }
   OpenNamedLine(line_name);
-  // BBSes that cannot hand a socket down run the door on its standard input and output.
-  if (!PortOpen() && from_drop_file && line_name.rfind("telnet:", 0) == 0) {
-    OpenNamedLine(kStandardLine);
-  }
-  if (PortOpen() && Call.BaudRate == 0) {
+  if (!PortOpen()) StartupFailure(" ERROR: Unable to open the caller's line '" + line_name + "'!");
+  if (Call.BaudRate == 0) {
     Call.BaudRate = Call.LockedRate != 0 ? Call.LockedRate : kNamedLineSpeed;
   }
 }
@@ -112,6 +137,12 @@ void SetCommandLine(std::vector<std::string> params) { command_line = std::move(
 
 void LocalErrorMessage(const std::string& text) {
   LocalWriteText(std::string("\a\a") + kSquare + text + "\r\n");
+}
+
+void StartupFailure(const std::string& text) {
+  LocalErrorMessage(text);
+  ReportOnStandardError(text);
+  EndProgram(NoLocalScreen() ? kUnseenFailureCode : 0);
 }
 
 void ReadDoorConfig() {
@@ -137,7 +168,7 @@ void ReadDoorConfig() {
     return;
   }
 
-  if (Call.DropPath.empty() || Call.DropPath.back() != '\\') Call.DropPath.push_back('\\');
+  Call.DropPath = DropFolderWithSeparator(Call.DropPath);
   DropFileReader reader = FindDropFileReader(UpperCase(bbs_type));
   if (reader == nullptr) {
     FailConfig(" Error in configuration--invalid BBS type '" + UpperCase(bbs_type) + "'!");
@@ -156,16 +187,15 @@ void DoorStartup() {
 
   if (command_line.size() >= 2) {
     int32_t irq = ParseWholeNumber(command_line[1]).value_or(0);
-    if (irq < 0 || irq > 15) {
-      LocalErrorMessage(" ERROR: Invalid Nonstandard IRQ!");
-      EndProgram(0);
-    }
+    if (irq < 0 || irq > 15) StartupFailure(" ERROR: Invalid Nonstandard IRQ!");
     Call.IrqOverride = static_cast<int16_t>(irq);
   }
 
   OpenCallerLine();
   if (PortOpen()) {
     ConfigurePort(Call.LockedRate != 0 ? Call.LockedRate : Call.BaudRate, 8, 0, 1);
+    // The BBS's hang-up and termination signals end the call as a lost carrier does.
+    CatchHangupSignals();
   } else {
     Call.BaudRate = 0;
   }

@@ -22,4 +22,9 @@ std::string DropFileLineSpec();
 // Writes a failure message on the local screen only: two BELs, CP437 254, the text, a line end.
 void LocalErrorMessage(const std::string& text);
 
+// Ends a start-up that cannot go on (configuration, drop file, line): the message on the local
+// screen, the same text as one plain line on standard error for the BBS's log, then the ending
+// with exit code 0 where a local screen shows the message, 1 where none does.
+[[noreturn]] void StartupFailure(const std::string& text);
+
 }  // namespace bk

@@ -20,30 +20,46 @@ namespace bk {
 
 // ---- Text items ----
 
-constexpr int kCtrlZ = 26;
+constexpr char kCtrlZ = 26;
 constexpr size_t kMaxNumberItem = 32;
+// More than any drop file or configuration holds; what lies beyond is never read.
+constexpr size_t kMaxTextFile = size_t{1} << 20;
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
-int TextItemReader::Get() {
-  if (at_end_) return EOF;
-  int c = std::getc(file_);
-  if (c == EOF || c == kCtrlZ) {
-    at_end_ = true;
-    return EOF;
+TextItemReader::TextItemReader(std::FILE* file, bool decimals) : decimals_(decimals) {
+  char buf[4096];
+  while (data_.size() < kMaxTextFile) {
+    size_t got = std::fread(buf, 1, sizeof buf, file);
+    data_.append(buf, got);
+    if (got < sizeof buf) break;
   }
-  return c;
+  read_failed_ = std::ferror(file) != 0;
+  if (data_.starts_with(kUtf8Mark)) pos_ = kUtf8Mark.size();
+  // The file ends at a Ctrl-Z that no line end follows: the end-of-file mark DOS programs
+  // write. One with more lines after it is part of its line.
+  const size_t last_line_end = data_.find_last_of("\r\n");
+  const size_t from = last_line_end == std::string::npos ? pos_ : last_line_end + 1;
+  if (size_t mark = data_.find(kCtrlZ, from); mark != std::string::npos) data_.resize(mark);
 }
 
-int TextItemReader::Peek() {
-  int c = Get();
-  if (c != EOF) std::ungetc(c, file_);
-  return c;
+int TextItemReader::Get() {
+  if (pos_ >= data_.size()) return EOF;
+  return static_cast<unsigned char>(data_[pos_++]);
+}
+
+int TextItemReader::Peek() const {
+  return pos_ < data_.size() ? static_cast<unsigned char>(data_[pos_]) : EOF;
 }
 
 void TextItemReader::SkipLine() {
   for (int c = Get(); c != EOF; c = Get()) {
     if (c == '\n') return;
     if (c == '\r') {
-      if (Peek() == '\n') Get();
+      if (Peek() == '\n') {
+        Get();
+      } else if (Peek() == '\r' && pos_ + 1 < data_.size() && data_[pos_ + 1] == '\n') {
+        pos_ += 2;  // CR CR LF, as some BBSes end their lines
+      }
       return;
     }
   }
@@ -59,6 +75,27 @@ std::string TextItemReader::ReadText() {
   return text;
 }
 
+namespace {
+
+// The whole part of a decimal number such as "3540.00"; the text itself when it has no decimal
+// point after its digits.
+std::string_view WholePart(std::string_view item) {
+  const size_t point = item.find('.');
+  if (point == std::string_view::npos) return item;
+  size_t digits_from = item[0] == '+' || item[0] == '-' ? 1 : 0;
+  auto all_digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::string_view whole = item.substr(0, point);
+  if (whole.size() <= digits_from || !all_digits(whole.substr(digits_from)) ||
+      !all_digits(item.substr(point + 1))) {
+    return item;
+  }
+  return whole;
+}
+
+}  // namespace
+
 std::optional<int32_t> TextItemReader::ReadNumber() {
   int c = Get();
   while (c != EOF && c <= ' ') c = Get();
@@ -68,14 +105,12 @@ std::optional<int32_t> TextItemReader::ReadNumber() {
     item.push_back(static_cast<char>(c));
   }
   // The byte that ended the item may be the line end itself.
-  if (c != EOF) std::ungetc(c, file_);
+  if (c != EOF) --pos_;
   SkipLine();
-  std::optional<int32_t> value = ParseWholeNumber(item);
+  std::optional<int32_t> value = ParseWholeNumber(decimals_ ? WholePart(item) : item);
   if (!value) bad_number_ = true;
   return value;
 }
-
-bool TextItemReader::Failed() const { return bad_number_ || std::ferror(file_) != 0; }
 
 // ---- Finding the files ----
 
@@ -254,13 +289,22 @@ constexpr TextFormat kDoor32{"door32.sys", "door32.sys", "DOOR32.SYS", ReadError
 // CALLINFO.BBS speed codes 0-5; any other code leaves local mode.
 constexpr int32_t kSpeedCodes[] = {2400, 300, 1200, 9600, 19200, 0};
 
-[[noreturn]] void Fail(const std::string& text) {
-  LocalErrorMessage(text);
-  EndProgram(0);
+[[noreturn]] void Fail(const std::string& text) { StartupFailure(text); }
+
+// The file as messages name it: a DOS folder upper-cased, a Linux one as the sysop wrote it.
+std::string ShownPath(std::string_view name) {
+  if (!IsLinuxDropPath(Call.DropPath)) return UpperCase(Call.DropPath) + std::string(name);
+  std::string shown = Call.DropPath;
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+  return shown + std::string(name);
 }
 
-std::string ShownPath(std::string_view name) {
-  return UpperCase(Call.DropPath) + std::string(name);
+// Levels and minutes are read in 32 bits and kept within the range of their 16-bit fields, so
+// that no value a BBS writes wraps round to a negative limit.
+constexpr int32_t kMaxField = 32767;
+
+int16_t Clamped(int32_t value, int32_t low) {
+  return static_cast<int16_t>(std::clamp(value, low, kMaxField));
 }
 
 [[noreturn]] void FailNotFound(std::string_view name) {
@@ -286,16 +330,16 @@ std::string ShownPath(std::string_view name) {
 void StoreNumber(Field field, int32_t value) {
   switch (field) {
     case Field::kSecurityLevel:
-      Call.SecurityLevel = static_cast<int16_t>(value);
+      Call.SecurityLevel = Clamped(value, 0);
       break;
     case Field::kBaudRate:
       Call.BaudRate = value;
       break;
     case Field::kTimeLimit:
-      Call.TimeLimit = static_cast<int16_t>(value);
+      Call.TimeLimit = Clamped(value, 0);
       break;
     case Field::kComPort:
-      Call.ComPort = static_cast<int16_t>(value);
+      Call.ComPort = Clamped(value, 0);
       break;
     case Field::kNone:
     case Field::kUserName:
@@ -355,7 +399,7 @@ bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
       if (!value) return false;
       switch (item.item) {
         case Item::kSeconds:
-          Call.TimeLimit = static_cast<int16_t>(static_cast<int16_t>(*value) / 60);
+          Call.TimeLimit = Clamped(*value / 60, 0);
           break;
         case Item::kCommType:
           state.comm_type = *value;
@@ -382,7 +426,7 @@ ItemState ReadTextFormat(const TextFormat& format) {
   }
   std::FILE* file = std::fopen(FindDropFile(Call.DropPath, format.opened_name).c_str(), "rb");
   if (file == nullptr) FailCannotOpen(format.message_name);
-  TextItemReader in(file);
+  TextItemReader in(file, true);
   int line = 1;  // the line the next read starts on, counted in reads
   ItemState state;
   bool ok = true;
@@ -457,7 +501,7 @@ void ReadPcboardSys() {
   Call.UserName = TrimSpaces(TextAt(pcb.data(), kPcbNameOffset, kPcbNameSize));
   Call.AnsiEnabled = pcb[kPcbGraphicsOffset] == 'Y';
   Call.SecurityLevel = user[kUsersSecurityOffset];
-  Call.TimeLimit = Int16At(pcb.data(), kPcbMinutesOffset);
+  Call.TimeLimit = Clamped(Int16At(pcb.data(), kPcbMinutesOffset), 0);
 }
 
 void ReadDoorSys() { ReadTextFormat(kDoorSys); }
@@ -482,7 +526,7 @@ std::string Door32LineSpec(int32_t comm_type, int32_t handle) {
     case kCommSerial:
       return handle >= 0 ? "fd:" + IntToText(handle) : "";
     case kCommTelnet:
-      return handle >= 0 ? "telnet:" + IntToText(handle) : "stdio";
+      return DescriptorOpen(handle) ? "fd:" + IntToText(handle) : "stdio";
     default:
       return "";
   }
@@ -513,6 +557,21 @@ constexpr Keyword kKeywords[] = {
 };
 
 }  // namespace
+
+bool IsLinuxDropPath(std::string_view drop_path) {
+  return drop_path.find('/') != std::string_view::npos;
+}
+
+std::string DropFolderWithSeparator(std::string_view drop_path) {
+  std::string folder(drop_path);
+  if (IsLinuxDropPath(folder)) {
+    while (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+    if (folder.back() != '/') folder.push_back('/');
+    return folder;
+  }
+  if (folder.empty() || folder.back() != '\\') folder.push_back('\\');
+  return folder;
+}
 
 DropFileReader FindDropFileReader(std::string_view keyword) {
   for (const Keyword& k : kKeywords) {

@@ -21,8 +21,10 @@ void ReadChainTxt();     // WWIV: CHAIN.TXT
 void ReadDoor32Sys();    // DOOR32: DOOR32.SYS, which also names the line (Call.LineSpec)
 
 // The line of a DOOR32.SYS comm type (0 local, 1 serial, 2 telnet) and handle: "" for local (and
-// for a type it does not know), "fd:N" for serial, "telnet:N" for telnet, "stdio" for telnet
-// with a handle below 0.
+// for a type it does not know), "fd:N" for serial, and for telnet when the handle is open in the
+// door: the BBS has done the telnet on that socket already, so the door's bytes go out raw.
+// "stdio" for telnet with a handle below 0 or one that is not open (the BBS runs the door on
+// its own terminal).
 std::string Door32LineSpec(int32_t comm_type, int32_t handle);
 // The line the DOOR32.SYS in `dos_dir` names, read without any message; "" when the file is
 // missing or names none.
@@ -32,15 +34,26 @@ std::string PeekDoor32Line(std::string_view dos_dir);
 using DropFileReader = void (*)();
 DropFileReader FindDropFileReader(std::string_view keyword);
 
+// True when the configured drop-file folder is a Linux path (it holds a "/") rather than a DOS
+// one; messages then show it as written instead of upper-cased.
+bool IsLinuxDropPath(std::string_view drop_path);
+// The drop-file folder as Call.DropPath keeps it: a DOS folder ends in "\\", a Linux one in "/"
+// (a trailing "\\" becomes "/"). An empty line 2 is the DOS folder "\\".
+std::string DropFolderWithSeparator(std::string_view drop_path);
+
 // The Linux path of the file `name` in the DOS directory `dos_dir`: the directory resolved as a
 // DOS path, the name found there without regard to letter case (as spelled when absent).
 std::string FindDropFile(std::string_view dos_dir, std::string_view name);
 
 // A DOS text file read item by item; after every item the reading moves to the start of the next
-// line, so only a line's first item counts. Lines end in CR LF, LF or CR; Ctrl-Z ends the file.
+// line, so only a line's first item counts. Lines end in CR LF, LF, CR, or CR CR LF (one line
+// end). A UTF-8 byte-order mark before the first line is skipped. A Ctrl-Z ends the file only
+// where no line end follows it; inside a line that more lines follow it is an ordinary byte.
 class TextItemReader {
  public:
-  explicit TextItemReader(std::FILE* file) : file_(file) {}
+  // `decimals`: a number with a decimal part ("3540.00") reads as its whole part instead of
+  // failing, as the drop files of some BBSes write seconds.
+  explicit TextItemReader(std::FILE* file, bool decimals = false);
 
   // The line up to its end, at most 255 bytes; "" at the end of the file.
   std::string ReadText();
@@ -48,17 +61,19 @@ class TextItemReader {
   // a whole number. 0 at the end of the file; nullopt (and Failed) when it is not a number.
   std::optional<int32_t> ReadNumber();
   void SkipLine();
-  // True when the file holds no more bytes (a Ctrl-Z ends it too).
-  bool AtEnd() { return Peek() == EOF; }
+  // True when the file holds no more bytes.
+  bool AtEnd() const { return pos_ >= data_.size(); }
   // A read failed, or a number item was not a number.
-  bool Failed() const;
+  bool Failed() const { return read_failed_ || bad_number_; }
 
  private:
   int Get();
-  int Peek();
+  int Peek() const;
 
-  std::FILE* file_;
-  bool at_end_ = false;
+  std::string data_;  // the file's bytes up to its end
+  size_t pos_ = 0;
+  bool decimals_;
+  bool read_failed_ = false;
   bool bad_number_ = false;
 };
 

@@ -83,14 +83,22 @@ std::string RightAligned3(int value) {
   return buf;
 }
 
+// A field that runs to the end of the row, blank-padded so that a shorter value drawn over a
+// longer one leaves none of its digits behind.
+std::string ToRowEnd(int col, std::string text) {
+  const size_t width = static_cast<size_t>(kScreenColumns - col + 1);
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
 void DrawCallerData() {
   StatusText(2, 1, Call.UserName + " ");
-  StatusText(66, 1, "Time On  : " + RightAligned3(MinutesOn()));
+  StatusText(66, 1, ToRowEnd(66, "Time On  : " + RightAligned3(MinutesOn())));
   StatusText(2, 2, "Security Level: " + IntToText(Call.SecurityLevel));
   StatusText(33, 2, "[HOME] For Help");
   std::string speed = Call.BaudRate == 0 ? "(LOCAL)" : "(" + IntToText(Call.BaudRate) + ")";
   StatusText(55 - static_cast<int>(speed.size() / 2), 2, speed);
-  StatusText(66, 2, "Time Left :" + RightAligned3(TimeLeft()));
+  StatusText(66, 2, ToRowEnd(66, "Time Left :" + RightAligned3(TimeLeft())));
 }
 
 void DrawSysopHelp() {
@@ -225,6 +233,10 @@ bool DetectAnsi() {
 void HideCursor() { LocalScreen.cursor_visible = false; }
 
 void ShowCursor() { LocalScreen.cursor_visible = true; }
+
+void EndIfTimeIsUp() {
+  if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
+}
 
 void EndWithMessage(const char* message, int pause_ms) {
   GotoXY(1, 23);

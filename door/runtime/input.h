@@ -23,6 +23,8 @@ void ShowCursor();
 
 // Ends the call from a key wait: message on row 23 in yellow, pause_ms, exit code 0.
 [[noreturn]] void EndWithMessage(const char* message, int pause_ms);
+// Ends the call with the time-expired message, as a key wait would, when no time is left.
+void EndIfTimeIsUp();
 
 // Chat (F10) and the shell (Alt+D) live in chat.cpp; the key handler calls them through these.
 void ChatMode();

@@ -67,8 +67,33 @@ TEST_F(ResolvePathTest, DriveLettersMapToFolders) {
   EXPECT_EQ((dir_ / "elsewhere").string() + "/bbs/dsz.exe", ResolvePath("C:\\BBS\\DSZ.EXE"));
 }
 
-TEST_F(ResolvePathTest, LinuxAbsolutePathsAreKept) {
-  EXPECT_EQ("/usr/bin/SZ", ResolvePath("/usr/bin/SZ"));
+// The forms a sysop writes a node folder in: absolute or relative, either separator, a trailing
+// one or not, blanks in a name, and any letter case below the part that is spelled right.
+TEST_F(ResolvePathTest, NodeFolderFormsAllReachTheSameFile) {
+  Touch("Sbbs/Node 1/DOOR.SYS");
+  const std::string root = dir_.string();
+  const std::string want_abs = root + "/Sbbs/Node 1/DOOR.SYS";
+  const struct {
+    std::string path, want;
+  } cases[] = {
+      {root + "/Sbbs/Node 1/DOOR.SYS", want_abs},
+      {root + "/sbbs/node 1/door.sys", want_abs},
+      {root + "/SBBS/NODE 1\\DOOR.SYS", want_abs},
+      {root + "\\sbbs\\NODE 1\\door.sys", want_abs},
+      {root + "//sbbs/node 1//door.sys", want_abs},
+      {"sbbs/node 1/door.sys", "Sbbs/Node 1/DOOR.SYS"},
+      {"SBBS\\NODE 1\\DOOR.SYS", "Sbbs/Node 1/DOOR.SYS"},
+      {"./SBBS/node 1/", "./Sbbs/Node 1"},
+      {root + "/SBBS/NODE 1/", root + "/Sbbs/Node 1"},
+      {root + "/SBBS/NODE 1\\", root + "/Sbbs/Node 1"},
+      // Below a component found nowhere the spelling stays as given.
+      {root + "/Sbbs/NODE 2/DOOR.SYS", root + "/Sbbs/NODE 2/DOOR.SYS"},
+      {"/", "/"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.want, ResolvePath(c.path)) << c.path;
+  }
+  EXPECT_TRUE(FileExists(ResolvePath(root + "/SBBS/NODE 1/door.sys")));
 }
 
 TEST_F(ResolvePathTest, DataFilesKeepTheProgramsSpellingUntilAnotherCaseExists) {

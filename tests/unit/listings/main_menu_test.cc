@@ -351,8 +351,10 @@ struct SysopCase {
 constexpr SysopCase kSysopCases[] = {
     {"level equal to the sysop level", 50, 50, true},
     {"level below it", 49, 50, false},
-    {"signed comparison", -5, -5, true},
-    {"signed comparison, below", -6, -5, false},
+    // A drop file's level below 0 reads as 0; a sysop level below 0 then admits every caller.
+    {"signed comparison", 0, -5, true},
+    {"negative level from the drop file", -6, 0, false},
+    {"negative level against a negative sysop level", -6, -5, true},
     // A sysop level never set (0) admits no caller from the line, whatever the level.
     {"unset sysop level, level 0", 0, 0, false},
     {"unset sysop level, high level", 32000, 0, false},

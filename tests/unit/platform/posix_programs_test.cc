@@ -62,6 +62,27 @@ TEST_F(PosixProgramsTest, ArgvZeroIsThePath) {
   EXPECT_EQ("/bin/sh", out);
 }
 
+// A socket or file the door holds (a caller's connection handed down without close-on-exec,
+// a data file) must not reach the program: a background job of a shell would keep the caller
+// connected after the door ends. The program has its three standard streams and nothing else.
+TEST_F(PosixProgramsTest, ProgramGetsOnlyItsStandardStreams) {
+  int sockets[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sockets));
+  int file = open((dir_ / "data").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(file, 0);
+  int status = -2;
+  // $$ is the shell itself; the ls that lists its descriptors is a process of its own.
+  std::string out = Output("/bin/sh", {"-c", "ls /proc/$$/fd"}, &status);
+  EXPECT_EQ(0, status);
+  EXPECT_EQ("0\n1\n2\n", out);
+  // The door's own descriptors stay open.
+  EXPECT_NE(-1, fcntl(sockets[0], F_GETFD));
+  EXPECT_NE(-1, fcntl(file, F_GETFD));
+  close(sockets[0]);
+  close(sockets[1]);
+  close(file);
+}
+
 TEST_F(PosixProgramsTest, ReturnsTheExitStatus) {
   struct Case {
     const char* script;

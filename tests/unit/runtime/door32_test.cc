@@ -1,6 +1,8 @@
 // DOOR32.SYS and the lines a Linux BBS names for the door: the call read from the file, the line
-// its comm type and handle give, the telnet fallback to standard input and output, and a line
-// named outright (BOARDKEEP_LINE) with the remote-at-speed-0 rule.
+// its comm type and handle give (an open socket handle is a raw line, a missing one standard
+// input and output), and a line named outright (BOARDKEEP_LINE) with the remote-at-speed-0 rule.
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -20,11 +22,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A descriptor that is open for the whole test run, standing for the socket a BBS hands down.
+std::string OpenHandle() {
+  static const int fd = [] {
+    int fds[2];
+    return pipe(fds) == 0 ? fds[0] : -1;
+  }();
+  return std::to_string(fd);
+}
+
+// A descriptor number that is not open in the test process.
+constexpr const char* kClosedHandle = "987";
+
 // A DOOR32.SYS: comm type, handle, speed, BBS name, user record, real name, alias, level, minutes
 // left, emulation, node.
-std::vector<std::string> Door32Lines() {
-  return {"2", "7", "38400", "Synchronet 3.19", "12", "Ann Reader", "AnnR", "50", "45", "1", "3"};
+std::vector<std::string> Door32Lines(const std::string& handle = OpenHandle()) {
+  return {"2",  handle, "38400", "Synchronet 3.19", "12", "Ann Reader", "AnnR", "50",
+          "45", "1",    "3"};
 }
+
+std::string RawLine() { return "fd:" + OpenHandle(); }
 
 class Door32Test : public DoorTest {
  protected:
@@ -81,12 +98,13 @@ struct Door32Case {
 
 TEST_F(Door32Test, ReadsTheCallAndItsLine) {
   const Door32Case cases[] = {
-      {"telnet: the alias is the name", 0, "", "AnnR", true, 38400, "telnet:7"},
-      {"blank alias: the real name", 7, "  ", "Ann Reader", true, 38400, "telnet:7"},
-      {"emulation 0 is plain ASCII", 10, "0", "AnnR", false, 38400, "telnet:7"},
-      {"emulation above 1 is ANSI too", 10, "2", "AnnR", true, 38400, "telnet:7"},
+      {"socket: the alias is the name", 0, "", "AnnR", true, 38400, RawLine()},
+      {"blank alias: the real name", 7, "  ", "Ann Reader", true, 38400, RawLine()},
+      {"emulation 0 is plain ASCII", 10, "0", "AnnR", false, 38400, RawLine()},
+      {"emulation above 1 is ANSI too", 10, "2", "AnnR", true, 38400, RawLine()},
       {"telnet without a handle", 2, "-1", "AnnR", true, 38400, "stdio"},
-      {"serial: the handle is the port's descriptor", 1, "1", "AnnR", true, 38400, "fd:7"},
+      {"telnet with a handle that is not open", 2, kClosedHandle, "AnnR", true, 38400, "stdio"},
+      {"serial: the handle is the port's descriptor", 1, "1", "AnnR", true, 38400, RawLine()},
       {"local: no line, no speed", 1, "0", "AnnR", true, 0, ""},
   };
   for (const Door32Case& c : cases) {
@@ -139,45 +157,45 @@ TEST_F(Door32Test, BrokenFilesEndWithAMessage) {
   }
 }
 
-TEST_F(Door32Test, TelnetHandleOpensItsLine) {
+TEST_F(Door32Test, SocketHandleOpensARawLine) {
   WriteConfig("DOOR32");
   std::vector<std::string> lines = Door32Lines();
   lines[2] = "0";  // BBSes that pass a socket often write no speed
   WriteDrop("door32.sys", lines);
   EXPECT_EQ(-1, Startup());
-  EXPECT_EQ(std::vector<std::string>{"telnet:7"}, opened_);
+  EXPECT_EQ(std::vector<std::string>{RawLine()}, opened_);
   EXPECT_TRUE(RemoteMode());
   EXPECT_EQ(38400, Call.BaudRate);
   EXPECT_NE(std::string::npos, LocalScreen.RowText(24).find("AnnR"));
 }
 
-TEST_F(Door32Test, TelnetHandleThatDoesNotOpenFallsBackToStandardIo) {
+TEST_F(Door32Test, HandleThatIsNotOpenRunsOnStandardIo) {
   WriteConfig("DOOR32", "19200");
-  WriteDrop("door32.sys", Door32Lines());
-  refused_ = {"telnet:7"};
+  WriteDrop("door32.sys", Door32Lines(kClosedHandle));
   EXPECT_EQ(-1, Startup());
-  EXPECT_EQ((std::vector<std::string>{"telnet:7", "stdio"}), opened_);
+  EXPECT_EQ((std::vector<std::string>{"stdio"}), opened_);
   EXPECT_TRUE(PortOpen());
   EXPECT_EQ(38400, Call.BaudRate);
   EXPECT_EQ(19200, line_->speed);  // the locked rate sets the line
 }
 
-TEST_F(Door32Test, SerialHandleThatDoesNotOpenIsALocalCall) {
+TEST_F(Door32Test, HandleThatDoesNotOpenEndsTheStartup) {
   WriteConfig("DOOR32");
   std::vector<std::string> lines = Door32Lines();
   lines[0] = "1";
   WriteDrop("door32.sys", lines);
-  refused_ = {"fd:7"};
-  EXPECT_EQ(-1, Startup());
-  EXPECT_EQ(std::vector<std::string>{"fd:7"}, opened_);
-  EXPECT_FALSE(RemoteMode());
+  refused_ = {RawLine()};
+  EXPECT_EQ(0, Startup());  // the local screen shows why
+  EXPECT_EQ(std::vector<std::string>{RawLine()}, opened_);
+  EXPECT_EQ("\xFE ERROR: Unable to open the caller's line '" + RawLine() + "'!", Row(1));
+  EXPECT_FALSE(PortOpen());
 }
 
 TEST_F(Door32Test, LineIsPeekedForTheConsoleChoice) {
   WriteDrop("door32.sys", Door32Lines());
   WriteConfig("Door32");
   SetCommandLine({"bk.cfg"});
-  EXPECT_EQ("telnet:7", DropFileLineSpec());
+  EXPECT_EQ(RawLine(), DropFileLineSpec());
   SetCommandLine({"bk.cfg", "/L"});
   EXPECT_EQ("", DropFileLineSpec());
   WriteConfig("GAP");
@@ -189,12 +207,16 @@ TEST_F(Door32Test, LineIsPeekedForTheConsoleChoice) {
 }
 
 TEST(Door32LineSpecTest, CommTypesAndHandles) {
-  EXPECT_EQ("", Door32LineSpec(0, 5));
-  EXPECT_EQ("fd:5", Door32LineSpec(1, 5));
+  const int open = std::stoi(OpenHandle());
+  const int closed = std::stoi(kClosedHandle);
+  EXPECT_EQ("", Door32LineSpec(0, open));  // WWIV's local type, whatever the handle
+  EXPECT_EQ(RawLine(), Door32LineSpec(1, open));
   EXPECT_EQ("", Door32LineSpec(1, -1));
-  EXPECT_EQ("telnet:5", Door32LineSpec(2, 5));
+  EXPECT_EQ(RawLine(), Door32LineSpec(2, open));  // the BBS has done the telnet: raw bytes
+  EXPECT_EQ("fd:0", Door32LineSpec(2, 0));        // the terminal the door runs on
   EXPECT_EQ("stdio", Door32LineSpec(2, -1));
-  EXPECT_EQ("", Door32LineSpec(9, 5));
+  EXPECT_EQ("stdio", Door32LineSpec(2, closed));
+  EXPECT_EQ("", Door32LineSpec(9, open));
   EXPECT_EQ(&ReadDoor32Sys, FindDropFileReader("DOOR32"));
 }
 
@@ -248,13 +270,14 @@ TEST_F(Door32Test, NamedLineWinsOverTheDoor32Handle) {
   EXPECT_EQ(std::vector<std::string>{"fd:0"}, opened_);
 }
 
-TEST_F(Door32Test, NamedLineThatDoesNotOpenAndLocalLogonsAreLocal) {
+TEST_F(Door32Test, NamedLineThatDoesNotOpenEndsTheStartupAndLocalLogonsOpenNone) {
   Env.named_line = "/dev/nowhere";
   refused_ = {"/dev/nowhere"};
   WriteConfig("GAP");
   WriteDrop("DOOR.SYS", DoorSysLines("COM0:", "0"));
-  EXPECT_EQ(-1, Startup());
+  EXPECT_EQ(0, Startup());
   EXPECT_EQ(std::vector<std::string>{"/dev/nowhere"}, opened_);
+  EXPECT_EQ("\xFE ERROR: Unable to open the caller's line '/dev/nowhere'!", Row(1));
   EXPECT_FALSE(RemoteMode());
 
   // A local logon opens no line at all.

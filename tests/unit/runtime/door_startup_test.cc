@@ -183,6 +183,23 @@ TEST_F(DoorStartupTest, LocalLogonAsksUntilANameIsTyped) {
   EXPECT_EQ(0, Call.SecurityLevel);
 }
 
+// The name is a line typed at the keyboard: the sysop keys neither act there nor reach the name.
+TEST_F(DoorStartupTest, SysopKeysDoNothingAtTheLocalNamePrompt) {
+  WriteConfig("GAP", "node1");
+  for (uint8_t scan : {kScanF10, kScanF9, kScanF6, kScanF7, kScanHome, kScanAltD}) {
+    console_.PressExtended(scan);
+  }
+  console_.Type("Sam\r");
+  EXPECT_EQ(-1, Startup({"bk.cfg", "/L"}));
+  EXPECT_EQ("Sam", Call.UserName);
+  EXPECT_EQ(60, Call.TimeLimit);
+  EXPECT_FALSE(Call.StatusHelp);
+  EXPECT_FALSE(Call.InChat);
+  EXPECT_TRUE(programs_.calls.empty()) << "the shell ran";
+  EXPECT_EQ(std::string::npos, Screen().find("Chat")) << Screen();
+  EXPECT_NE(std::string::npos, LocalScreen.RowText(25).find("Time Left : 60")) << Screen();
+}
+
 TEST_F(DoorStartupTest, LocalLogonRunsLocalWithNoPort) {
   WriteConfig("GAP", "node1");
   console_.Type("Sysop\r");
@@ -198,8 +215,64 @@ TEST_F(DoorStartupTest, LocalLogonWithoutAConsoleEndsInsteadOfWaiting) {
   std::unique_ptr<Console> headless = NewHeadlessConsole();
   Env.console = headless.get();
   // A wait for a name would run into the fixture's wait limit and end with 99.
-  EXPECT_EQ(0, Startup({"bk.cfg", "/L"}));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(1, Startup({"bk.cfg", "/L"}));
+  EXPECT_EQ("boardkeep: ERROR: Local logon needs the sysop's console!\n",
+            testing::internal::GetCapturedStderr());
   EXPECT_NE(std::string::npos, Screen().find(" ERROR: Local logon needs the sysop's console!"));
+  Env.console = &console_;
+}
+
+// Every start-up failure also goes to standard error as one plain line, for the BBS's log. With
+// no local screen to show it the exit code is 1, so that the log does not read a normal ending.
+TEST_F(DoorStartupTest, StartupFailuresReachStandardErrorAndExitOneWithoutAScreen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> params;
+    std::string config;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"no parameter", {}, "", "boardkeep: ERROR: Config file name not specified on command line!"},
+      {"missing configuration",
+       {"nothere.cfg"},
+       "",
+       "boardkeep: ERROR: Unable to open file 'nothere.cfg'!"},
+      {"unknown type",
+       {"bk.cfg"},
+       "Maximus\r\nnode1\r\nB\r\nS\r\n0\r\n",
+       "boardkeep: Error in configuration--invalid BBS type 'MAXIMUS'!"},
+      {"missing drop file",
+       {"bk.cfg"},
+       "GAP\r\nnode1\r\nB\r\nS\r\n0\r\n",
+       "boardkeep: ERROR: NODE1\\DOOR.SYS not found!"},
+      {"missing drop file in a Linux folder",
+       {"bk.cfg"},
+       "GAP\r\n" + (dir_ / "Node1").string() + "\\\r\nB\r\nS\r\n0\r\n",
+       "boardkeep: ERROR: " + (dir_ / "Node1").string() + "/DOOR.SYS not found!"},
+      {"interrupt line", {"bk.cfg", "16"}, "", "boardkeep: ERROR: Invalid Nonstandard IRQ!"},
+  };
+  std::unique_ptr<Console> headless = NewHeadlessConsole();
+  for (const Case& c : cases) {
+    for (Console* console : {static_cast<Console*>(&console_), headless.get()}) {
+      const bool screen = console == &console_;
+      SCOPED_TRACE(std::string(c.name) + (screen ? ", local screen" : ", no local screen"));
+      ResetLocalScreen();
+      ResetCallState();
+      Env.console = console;
+      fs::remove(dir_ / "bk.cfg");
+      if (!c.config.empty()) WriteFileBytes(dir_ / "bk.cfg", c.config);
+      if (c.params.size() > 1) {
+        WriteConfig("GAP", "node1");
+        WriteDoorSys("COM0:");
+      }
+      testing::internal::CaptureStderr();
+      const int code = Startup(c.params);
+      EXPECT_EQ(c.line + "\n", testing::internal::GetCapturedStderr());
+      EXPECT_EQ(screen ? 0 : 1, code);
+      fs::remove(dir_ / "node1" / "DOOR.SYS");
+    }
+  }
   Env.console = &console_;
 }
 

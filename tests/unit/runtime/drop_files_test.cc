@@ -94,8 +94,12 @@ TEST_F(DropFilesTest, DoorSysItemRules) {
       {"port not a digit", 1, "COMx", 0, 0, 110, 45, true},
       {"flag is exact", 20, "gr", 2, 19200, 110, 45, false},
       {"flag with trailing blank", 20, "GR ", 2, 19200, 110, 45, false},
-      {"negative number", 15, "-5", 2, 19200, -5, 45, true},
-      {"number wraps to 16 bits", 19, "70000", 2, 19200, 110, 4464, true},
+      // Numbers are read in 32 bits and kept within their field's range: none wraps.
+      {"negative level reads as 0", 15, "-5", 2, 19200, 0, 45, true},
+      {"level 65535 is the highest level", 15, "65535", 2, 19200, 32767, 45, true},
+      {"time beyond the field is the most it holds", 19, "70000", 2, 19200, 110, 32767, true},
+      {"negative time reads as 0", 19, "-10", 2, 19200, 110, 0, true},
+      {"decimal number reads as its whole part", 19, "45.75", 2, 19200, 110, 45, true},
       {"hexadecimal number", 15, "$FF", 2, 19200, 255, 45, true},
       {"rest of a number line ignored", 15, "120 points", 2, 19200, 120, 45, true},
       {"leading blanks before a number", 19, "   30", 2, 19200, 110, 30, true},
@@ -150,14 +154,44 @@ TEST_F(DropFilesTest, LongLinesKeep255CharactersAndTheRestIsSkipped) {
   EXPECT_EQ(45, Call.TimeLimit);
 }
 
-TEST_F(DropFilesTest, CtrlZEndsTheFile) {
-  std::vector<std::string> lines = DoorSysLines();
-  lines.resize(18);
-  lines[17] += "\x1a";
-  lines.push_back("50");
-  WriteLines("DOOR.SYS", lines);
-  EXPECT_EQ(-1, Read(ReadDoorSys));
-  EXPECT_EQ(0, Call.TimeLimit);
+// Drop files as BBSes really leave them: a byte-order mark, doubled carriage returns, and a
+// Ctrl-Z that ends the file only where nothing follows it.
+TEST_F(DropFilesTest, FileAsBbsesWriteIt) {
+  std::string body;
+  for (const std::string& line : DoorSysLines()) body += line + "\r\n";
+  std::string cr_cr_lf;
+  for (const std::string& line : DoorSysLines()) cr_cr_lf += line + "\r\r\n";
+  std::vector<std::string> z_inside = DoorSysLines();
+  z_inside[11] += "\x1a";  // a stray Ctrl-Z on line 12, more lines after it
+  std::string z_inside_body;
+  for (const std::string& line : z_inside) z_inside_body += line + "\r\n";
+  std::vector<std::string> first_lines = DoorSysLines();
+  first_lines.resize(18);
+  std::string z_after_18;
+  for (const std::string& line : first_lines) z_after_18 += line + "\r\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    int16_t port, time;
+  } cases[] = {
+      {"UTF-8 byte-order mark before line 1", "\xEF\xBB\xBF" + body, 2, 45},
+      {"CR CR LF ends one line", cr_cr_lf, 2, 45},
+      {"Ctrl-Z inside a line that lines follow", z_inside_body, 2, 45},
+      {"Ctrl-Z bytes at the end", body + "\x1a\x1a", 2, 45},
+      {"Ctrl-Z ends the file where no line follows", z_after_18 + "\x1a" + "45", 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetCallState();
+    Call.DropPath = "node1\\";
+    WriteFileBytes(dir_ / "node1" / "DOOR.SYS", c.bytes);
+    EXPECT_EQ(-1, Read(ReadDoorSys));
+    EXPECT_EQ(c.port, Call.ComPort);
+    EXPECT_EQ(19200, Call.BaudRate);
+    EXPECT_EQ("JOHN DOE", Call.UserName);
+    EXPECT_EQ(110, Call.SecurityLevel);
+    EXPECT_EQ(c.time, Call.TimeLimit);
+  }
 }
 
 TEST_F(DropFilesTest, DoorSysNumberThatIsNotANumberIsAReadError) {
@@ -199,6 +233,41 @@ TEST_F(DropFilesTest, MissingFileMessageShowsTheUpperCasedPath) {
   Call.DropPath = "c:\\bbs\\";
   EXPECT_EQ(0, Read(ReadDoorSys));
   EXPECT_EQ("\xFE ERROR: C:\\BBS\\DOOR.SYS not found!", Row(1));
+}
+
+TEST(DropFolderTest, EachFormKeepsItsOwnSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\BBS", "C:\\BBS\\"},
+      {"C:\\BBS\\", "C:\\BBS\\"},
+      {"", "\\"},
+      {"node1", "node1\\"},
+      {"/sbbs/node1", "/sbbs/node1/"},
+      {"/sbbs/node1/", "/sbbs/node1/"},
+      {"/sbbs/node1\\", "/sbbs/node1/"},
+      {"/mystic/temp 1//", "/mystic/temp 1/"},
+      {"drop/node1", "drop/node1/"},
+      {"/", "/"},
+  };
+  for (const auto& [written, kept] : cases) {
+    EXPECT_EQ(kept, DropFolderWithSeparator(written)) << written;
+  }
+}
+
+// A BBS's node folder as an absolute Linux path, written in another letter case than on disk and
+// holding a blank: the file is found, and a message names the folder as the sysop wrote it.
+TEST_F(DropFilesTest, LinuxFoldersAreFoundInAnyCaseAndShownAsWritten) {
+  fs::create_directories(dir_ / "Sbbs" / "Node 1");
+  std::string text;
+  for (const std::string& line : DoorSysLines()) text += line + "\n";
+  WriteFileBytes(dir_ / "Sbbs" / "Node 1" / "door.sys", text);
+  Call.DropPath = DropFolderWithSeparator((dir_ / "SBBS" / "node 1").string() + "\\");
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ("JOHN DOE", Call.UserName);
+  EXPECT_EQ(45, Call.TimeLimit);
+
+  Call.DropPath = DropFolderWithSeparator("Sbbs/Node 2\\");
+  EXPECT_EQ(0, Read(ReadDoorSys));
+  EXPECT_EQ("\xFE ERROR: Sbbs/Node 2/DOOR.SYS not found!", Row(1));
 }
 
 struct MissingCase {
@@ -334,7 +403,10 @@ std::vector<std::string> ChainLines(const std::string& seconds) {
 
 TEST_F(DropFilesTest, ChainTxtTakesSecondsAsMinutes) {
   const std::pair<const char*, int16_t> times[] = {
-      {"3600", 60}, {"90", 1}, {"59", 0}, {"-120", -2}, {"65596", 1}};
+      {"3600", 60},    {"90", 1},       {"59", 0},          {"-120", 0},
+      {"65596", 1093}, {"86400", 1440}, {"40000", 666},     {"    3540.00", 59},
+      {"2225.78", 37}, {"3540.", 59},   {"9999999", 32767},
+  };
   for (const auto& [seconds, minutes] : times) {
     SCOPED_TRACE(seconds);
     WriteLines("CHAIN.TXT", ChainLines(seconds));

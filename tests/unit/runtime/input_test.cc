@@ -208,11 +208,29 @@ TEST_F(InputTest, OverlongStatusFieldsNeverScrollTheBar) {
   Call.UserName = std::string(200, 'N');
   Call.TimeLimit = -200;
   DrawStatusLine(true);
-  // The name runs to column 80 and the later field overwrites it in place.
-  EXPECT_EQ(" " + std::string(64, 'N') + "Time On  :   0N", Row(24));
+  // The name runs to column 80 and the later field, padded to the row's end, overwrites it.
+  EXPECT_EQ(" " + std::string(64, 'N') + "Time On  :   0", Row(24));
   EXPECT_EQ("Time Left :-200", Row(25).substr(65));
   EXPECT_EQ(" Security Level: 0", Row(25).substr(0, 18));
   EXPECT_EQ(1, WhereY());
+}
+
+// A value drawn over a wider one leaves none of the wider one's digits behind.
+TEST_F(InputTest, ShorterTimesClearTheWholeField) {
+  Call.TimeLimit = 1305;
+  Call.LogonTime = TimeOfDay() - 1000 * 60;
+  DrawStatusLine(false);
+  EXPECT_EQ("Time On  : 1000", Row(24).substr(65));
+  EXPECT_EQ("Time Left :305", Row(25).substr(65));
+  Call.TimeLimit = 1030;
+  Call.LogonTime = TimeOfDay() - 5 * 60;
+  DrawStatusLine(false);
+  EXPECT_EQ("Time On  :   5", Row(24).substr(65));
+  EXPECT_EQ("Time Left :1025", Row(25).substr(65));
+  Call.TimeLimit = 35;
+  DrawStatusLine(false);
+  EXPECT_EQ("Time Left : 30", Row(25).substr(65));
+  EXPECT_EQ(' ', LocalScreen.At(80, 25).ch);
 }
 
 TEST_F(InputTest, HomeFlipsToTheSysopKeysAndBack) {
