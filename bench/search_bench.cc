@@ -85,6 +85,23 @@ void BM_ReadEveryRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadEveryRecord)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The browse up to its first card and the caller's N: what a caller waits for after pressing B.
+void BM_BrowseFirstCard(benchmark::State& state) {
+  BenchDoor door;
+  door.Start();
+  for (auto _ : state) {
+    door.FreshCall();
+    door.Line().Feed("n");
+    BrowseListings();
+    benchmark::DoNotOptimize(ScanPosition);
+  }
+  if (door.Line().sent.find("Board 1") == std::string::npos) {
+    state.SkipWithError("the first card was not shown");
+  }
+  door.Stop();
+}
+BENCHMARK(BM_BrowseFirstCard)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace
 }  // namespace bk
 

@@ -2,7 +2,14 @@
 // the write lock that the add and the importer append under.
 #include "door/data/listing_db.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "door/data/record_file.h"
+#include "platform/files.h"
 
 namespace bk {
 
@@ -182,26 +189,114 @@ void WriteListing(const ListingRecord& record) {
   WriteRecord(kListingFileName, record.RecordNumber, bytes.data(), bytes.size());
 }
 
+namespace {
+
+void EndOnError(const char* operation, const std::error_code& err) {
+  if (err) EndOnFileError(kListingFileName, {DosErrorFromErrno(err.value(), true), operation});
+}
+
+int64_t SizeOf(const std::string& path) {
+  std::error_code err;
+  const uintmax_t size = std::filesystem::file_size(path, err);
+  EndOnError("size", err);
+  return static_cast<int64_t>(size);
+}
+
+void DropSeedFile(const std::string& temp) {
+  std::error_code err;
+  std::filesystem::remove(temp, err);
+}
+
+// The four built-in listings written whole to a file of this process's own, for
+// EnsureListingDatabase to put in place.
+std::string WriteSeedFile() {
+  const std::string temp = ".BrdKeep." + std::to_string(getpid()) + ".new";
+  std::string bytes;
+  for (int n = 1; n <= 4; ++n) {
+    ListingRecord listing = BuiltInListing(n);
+    listing.RecordNumber = static_cast<int16_t>(n);
+    const ListingBytes b = EncodeListing(listing);
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  FileStatus status = CreateEmpty(temp);
+  if (status.ok()) status = WriteAt(temp, 0, bytes.data(), bytes.size());
+  if (!status.ok()) {
+    DropSeedFile(temp);
+    EndOnFileError(kListingFileName, status);
+  }
+  return temp;
+}
+
+
+// An empty BrdKeep.Dat is replaced by the seed under the lock, unless another node filled it
+// first.
+void ReplaceEmptyFile(const std::string& temp) {
+  ListingFileLock lock;
+  const std::string path = ListingFilePath();
+  if (SizeOf(path) != 0) {
+    DropSeedFile(temp);
+    return;
+  }
+  EndOnFileError(kListingFileName, RenameOver(temp, path));
+}
+
+}  // namespace
+
 void EnsureListingDatabase() {
-  if (DataFilePresent(kListingFileName)) return;
-  // Created only where it is still missing: a node starting at the same moment in a new folder
-  // may have made it since the probe, and truncating would lose what that node wrote.
-  bool created = false;
-  EndOnFileError(kListingFileName, CreateNew(DataFilePath(kListingFileName), &created));
-  if (!created) {
+  if (DataFilePresent(kListingFileName)) {
+    const int64_t size = SizeOf(ListingFilePath());
+    if (size == 0) {
+      ReplaceEmptyFile(WriteSeedFile());
+    } else if (size % static_cast<int64_t>(L::kRecordSize) != 0) {
+      ListingFileLock lock;  // cuts the fragment off
+    }
     CountListings();
     return;
   }
-  CountListings();
-  CurrentListing = BuiltInListing(1);
-  CurrentListing.RecordNumber = static_cast<int16_t>(ListingCount + 1);
-  WriteListing(CurrentListing);
-  for (int n = 2; n <= 4; ++n) {
-    CountListings();
-    CurrentListing = BuiltInListing(n);
-    CurrentListing.RecordNumber = static_cast<int16_t>(ListingCount + 1);
-    WriteListing(CurrentListing);
+  // A missing file is made by a hard link, which fails where another node made it first: two
+  // nodes starting together in a new folder never replace each other's file.
+  const std::string temp = WriteSeedFile();
+  std::error_code err;
+  std::filesystem::create_hard_link(temp, kListingFileName, err);
+  if (!err) {
+    DropSeedFile(temp);
+  } else if (err == std::errc::file_exists) {
+    if (SizeOf(ListingFilePath()) == 0) {
+      ReplaceEmptyFile(temp);
+    } else {
+      DropSeedFile(temp);
+    }
+  } else {
+    // A file system without hard links: an empty file is made where none is yet, and filled as
+    // an empty one is.
+    bool created = false;
+    EndOnFileError(kListingFileName, CreateNew(kListingFileName, &created));
+    ReplaceEmptyFile(temp);
   }
+  CountListings();
+}
+
+bool ListingUnchanged(const ListingRecord& seen) {
+  CountListings();
+  if (seen.RecordNumber < 1 || seen.RecordNumber > ListingCount) return false;
+  ListingRecord now;
+  ReadListing(seen.RecordNumber, now);
+  now.RecordNumber = seen.RecordNumber;
+  return now == seen;
+}
+
+bool WriteListingIfUnchanged(const ListingRecord& record, const ListingRecord& seen) {
+  ListingFileLock lock;
+  if (record.RecordNumber != seen.RecordNumber || !ListingUnchanged(seen)) return false;
+  WriteListing(record);
+  return true;
+}
+
+void CutListingsBackTo(int16_t count) {
+  std::error_code err;
+  std::filesystem::resize_file(ListingFilePath(), static_cast<uintmax_t>(count) * L::kRecordSize,
+                               err);
+  EndOnError("write", err);
   CountListings();
 }
 
@@ -212,9 +307,18 @@ int lock_depth = 0;
 
 ListingFileLock::ListingFileLock() {
   if (lock_depth++ > 0) return;
-  FileStatus status = LockFileForWriting(ListingFilePath(), &fd_);
+  const std::string path = ListingFilePath();
+  FileStatus status = LockFileForWriting(path, &fd_);
   if (!status.ok()) --lock_depth;
   EndOnFileError(kListingFileName, status);
+  // Every append runs under this lock, so a fragment seen here is a write that died part way.
+  const int64_t size = SizeOf(path);
+  const int64_t whole = size - size % static_cast<int64_t>(L::kRecordSize);
+  if (whole != size) {
+    std::error_code err;
+    std::filesystem::resize_file(path, static_cast<uintmax_t>(whole), err);
+    EndOnError("write", err);
+  }
 }
 
 ListingFileLock::~ListingFileLock() {

@@ -53,6 +53,12 @@ constexpr int16_t kStatusDeleted = 0;
 constexpr int16_t kStatusEntered = 1;
 constexpr int16_t kStatusBuiltIn = 2;
 
+// The Status as the rights and the scans take it: 0 deleted, 2 built in, and every other value
+// an entered listing (1). The stored value is kept until the record is written again.
+constexpr int16_t EffectiveStatus(int16_t status) {
+  return status == kStatusDeleted || status == kStatusBuiltIn ? status : kStatusEntered;
+}
+
 struct ListingRecord {
   int16_t RecordNumber = 0;
   std::string BoardName;

@@ -1,6 +1,9 @@
 // Record transfers on the data files that end the program on any failure.
 #include "door/data/record_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -24,9 +27,18 @@ void EndOnFileError(std::string_view name, const FileStatus& status) {
 }
 
 bool DataFilePresent(std::string_view name) {
-  FileStatus status = ProbeFile(DataFilePath(name));
-  if (status.dos_error == kDosFileNotFound) return false;
-  EndOnFileError(name, status);
+  const std::string path = DataFilePath(name);
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return false;
+    EndOnFileError(name, {DosErrorFromErrno(errno, false), "open"});
+  }
+  // Only a regular file (a link to one included) is a data file: a FIFO would hold the door at
+  // its open, a device or a dangling link would swallow what is written to it.
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    EndOnFileError(name, {kDosAccessDenied, "open"});
+  }
+  EndOnFileError(name, ProbeFile(path));
   return true;
 }
 

@@ -15,7 +15,8 @@ namespace bk {
 void EndOnFileError(std::string_view name, const FileStatus& status);
 
 // True when the data file exists and opens; false when it is missing. A file that exists but
-// cannot be opened ends the program, so that nothing is ever created over it.
+// cannot be opened, or anything in its place that is not a regular file (a FIFO, a device, a
+// dangling link), ends the program with 5, so that nothing is ever created over it.
 bool DataFilePresent(std::string_view name);
 // Whole-record count of the data file (size / record_size), 0 when it is missing; never above
 // 32767, the most a signed 16-bit record number reaches.

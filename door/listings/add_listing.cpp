@@ -10,6 +10,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
@@ -54,13 +55,34 @@ constexpr std::string_view kDuplicateLines[] = {
     "him/her.   Thank you!",
 };
 
+namespace L = listing_layout;
+
+constexpr const char* kListFullText = "Sorry, the BBS list is full!";
+
 // The lowest deleted record, or 0; ListingCount must be fresh.
 int16_t FirstDeletedRecord() {
-  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
-    ReadListing(n, ScanBuffer);
-    if (ScanBuffer.Status == kStatusDeleted) return n;
-  }
-  return 0;
+  ListingScan scan(ListingCount);
+  return FindRecord(scan, 1, [](const uint8_t* r) { return RawStatus(r) == kStatusDeleted; });
+}
+
+// The first record other than `except` whose PhoneText equals `phone` byte for byte, or 0;
+// ListingCount must be fresh.
+int16_t FindNumber(const std::string& phone, int16_t except) {
+  ListingScan scan(ListingCount);
+  int16_t n = 0;
+  do {
+    n = FindRecord(scan, static_cast<int16_t>(n + 1), [&phone](const uint8_t* r) {
+      return RawText(r, L::kPhoneText, L::kText60) == phone;
+    });
+  } while (n != 0 && n == except && n < ListingCount);
+  return n == except ? 0 : n;
+}
+
+void ListFullNotice() {
+  DoorNewLine();
+  UseAccentColor();
+  DoorWriteLn(CenterText(kListFullText));
+  Delay(1000);
 }
 
 // The claimed record still holds this add's listing (nobody deleted and reused it meanwhile).
@@ -90,7 +112,8 @@ bool ClaimSlot() {
   return true;
 }
 
-// Gives the claimed slot back as a deleted, blanked record.
+// Gives the claimed slot back: a claim that is still the last record is cut off the file, any
+// other is left as a deleted, blanked record.
 void ReleaseClaim() {
   if (!Add.claimed) return;
   Add.claimed = false;
@@ -98,6 +121,10 @@ void ReleaseClaim() {
   ListingFileLock lock;
   CountListings();
   if (!ClaimStillOurs()) return;
+  if (CurrentListing.RecordNumber == ListingCount) {
+    CutListingsBackTo(static_cast<int16_t>(ListingCount - 1));
+    return;
+  }
   ListingRecord blank = CurrentListing;
   BlankListing(blank);
   WriteListing(blank);
@@ -115,18 +142,37 @@ void AfterUpload() {
   }
 }
 
+// The duplicate test runs again under the lock, with the number as it is now, so that two
+// nodes adding the same number at once cannot both save it; a duplicate or a full list then
+// writes nothing and gives the claim back.
 void SaveNewListing() {
-  ListingFileLock lock;
-  CountListings();
-  if (Add.claimed && !ClaimStillOurs()) Add.claimed = false;
-  if (!Add.claimed) {
-    const int16_t slot = ChooseFreeSlot(Add.target);
-    if (slot == 0) return;
-    CurrentListing.RecordNumber = slot;
+  enum class Outcome { kSaved, kDuplicate, kFull } outcome = Outcome::kSaved;
+  {
+    ListingFileLock lock;
+    CountListings();
+    if (Add.claimed && !ClaimStillOurs()) Add.claimed = false;
+    Add.duplicate =
+        FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0);
+    if (Add.duplicate != 0) {
+      outcome = Outcome::kDuplicate;
+    } else if (!Add.claimed) {
+      const int16_t slot = ChooseFreeSlot(Add.target);
+      if (slot == 0) outcome = Outcome::kFull;
+      CurrentListing.RecordNumber = slot;
+    }
+    if (outcome == Outcome::kSaved) {
+      WriteListing(CurrentListing);
+      Add.claimed = false;
+      Add.upload_wrote = false;
+    }
   }
-  WriteListing(CurrentListing);
-  Add.claimed = false;
-  Add.upload_wrote = false;
+  if (outcome == Outcome::kSaved) return;
+  ReleaseClaim();
+  if (outcome == Outcome::kDuplicate) {
+    DuplicateNotice();
+  } else {
+    ListFullNotice();
+  }
 }
 
 // An add that ends while only its claim is in the file (carrier lost or time up during the ad
@@ -185,7 +231,10 @@ void AddListing() {
   if (!Add.reused) {
     CountListings();
     // A full file has no slot for another listing.
-    if (ListingCount >= kMostRecords) return;
+    if (ListingCount >= kMostRecords) {
+      ListFullNotice();
+      return;
+    }
     Add.target = static_cast<int16_t>(ListingCount + 1);
   }
   EnterPhoneNumber(Add.target);
@@ -215,13 +264,10 @@ void EnterPhoneNumber(int16_t target) {
 void FindDuplicateNumber() {
   CountListings();
   Add.phone = CurrentListing.PhoneText;
-  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
-    ReadListing(n, ScanBuffer);
-    if (ScanBuffer.PhoneText == Add.phone) {
-      Add.duplicate = n;
-      Add.duplicate_found = true;
-      break;
-    }
+  const int16_t n = FindNumber(Add.phone, 0);
+  if (n != 0) {
+    Add.duplicate = n;
+    Add.duplicate_found = true;
   }
   CountListings();
 }

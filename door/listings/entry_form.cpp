@@ -13,6 +13,7 @@
 #include "door/listings/listing_card.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
+#include "door/runtime/input.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
@@ -450,11 +451,7 @@ int16_t AskNodes(std::string_view label) {
   }
 }
 
-int32_t ReadBaud() {
-  std::string text;
-  ReadLine(text, 6);
-  return ParseWholeNumber(text).value_or(0);
-}
+int32_t ReadBaud() { return ReadNumber(); }
 
 bool BaudInRange(int32_t baud) { return baud >= 1 && baud <= 115999; }
 

@@ -58,8 +58,8 @@ void WriteYesNoTail();
 void AskText(std::string_view label, std::string& field, int max);
 // The number of nodes, asked until it lies in 1..32000.
 int16_t AskNodes(std::string_view label);
-// A baud rate typed after its label, as a whole number of at most six printable bytes; 0 when
-// the text is not a number.
+// A baud rate typed after its label, read by the door's number prompt (digits only, up to 255
+// of them, leading zeros kept out of the way of the number); 0 when nothing was typed.
 int32_t ReadBaud();
 bool BaudInRange(int32_t baud);
 // The pay question: Y asks the fee text (PayRequired 1), N leaves it (PayRequired 0).

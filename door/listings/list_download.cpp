@@ -6,18 +6,24 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/data/protocol_table.h"
 #include "door/data/record_file.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "door/runtime/program_path.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
@@ -118,11 +124,10 @@ void AddListingLines(std::string& out, const ListingRecord& l) {
   AddLine(out, rule);
 }
 
-// Appends `text` to Bkeep.Lst at `offset`, ending the program on any failure.
-void WriteListPiece(int64_t& offset, std::string& text) {
+// Appends `text` to the list file at `offset`, ending the program on any failure.
+void WriteListPiece(const std::string& path, int64_t& offset, std::string& text) {
   if (text.empty()) return;
-  EndOnFileError(kListFileName,
-                 WriteAt(DataFilePath(kListFileName), offset, text.data(), text.size()));
+  EndOnFileError(kListFileName, WriteAt(path, offset, text.data(), text.size()));
   offset += static_cast<int64_t>(text.size());
   text.clear();
 }
@@ -211,26 +216,90 @@ void RunOnLocalTerminal(const std::string& program, const std::vector<std::strin
   console->Resume();
 }
 
+// A folder of this run's own inside the working folder for the list and its archive, so that
+// nodes downloading at the same moment never share them; removed with everything in it when
+// the download ends, however it ends.
+class ListFolder {
+ public:
+  ListFolder() {
+    std::string name = "BKXXXXXX";
+    if (mkdtemp(name.data()) == nullptr) {
+      EndOnFileError(kListFileName, {DosErrorFromErrno(errno, true), "create"});
+    }
+    name_ = name;
+  }
+  ~ListFolder() {
+    std::error_code err;
+    std::filesystem::remove_all(name_, err);
+  }
+  ListFolder(const ListFolder&) = delete;
+  ListFolder& operator=(const ListFolder&) = delete;
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+};
+
+// The programs work in the list's folder, where the command lines name their files; the door
+// returns to its working folder afterwards, also when the call ends meanwhile.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& folder) {
+    std::error_code err;
+    back_ = std::filesystem::current_path(err);
+    if (!err) std::filesystem::current_path(folder, err);
+    if (err) EndOnFileError(kListFileName, {DosErrorFromErrno(err.value(), false), "open"});
+  }
+  ~InFolder() {
+    std::error_code err;
+    std::filesystem::current_path(back_, err);
+  }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path back_;
+};
+
+// A program's path as the working folder resolves it, made absolute so that it still holds
+// from another folder.
+std::string ProgramFromHere(const std::string& path) {
+  std::error_code err;
+  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(path), err);
+  return err ? ResolvePath(path) : absolute.string();
+}
+
 }  // namespace
 
 void DownloadList() {
-  ExportList();
+  const ListFolder folder;
+  ExportList(folder.Name());
   if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
-  SendList();
+  SendList(folder.Name());
 }
 
 void ExportList() {
-  CountListings();
   if (DataFilePresent(kListFileName)) EraseDataFile(kListFileName);
-  CreateEmptyDataFile(kListFileName);
+  ExportList(".");
+}
+
+void ExportList(const std::string& folder) {
+  CountListings();
+  const std::string path =
+      folder == "." ? DataFilePath(kListFileName) : folder + "/" + kListFileName;
+  EndOnFileError(kListFileName, CreateEmpty(path));
   int64_t offset = 0;
   std::string text = ListHeader();
-  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
-    ReadListing(n, CurrentListing);
-    if (CurrentListing.Status != kStatusDeleted) AddListingLines(text, CurrentListing);
-    if (text.size() >= kWriteChunk) WriteListPiece(offset, text);
+  ListingScan scan(ListingCount);
+  for (int32_t n = 1; n <= scan.Count(); ++n) {
+    const uint8_t* record = scan.Record(static_cast<int16_t>(n));
+    if (record == nullptr) break;
+    if (RawStatus(record) == kStatusDeleted) continue;
+    CurrentListing = DecodeListing(record);
+    AddListingLines(text, CurrentListing);
+    if (text.size() >= kWriteChunk) WriteListPiece(path, offset, text);
   }
-  WriteListPiece(offset, text);
+  WriteListPiece(path, offset, text);
 }
 
 ProtocolPick ProtocolChoice(TransferDirection direction) {
@@ -257,19 +326,24 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   return pick;
 }
 
-void SendList() {
+void SendList() { SendList("."); }
+
+void SendList(const std::string& folder) {
   ClearScreen();
+  const std::string archiver = ProgramFromHere(Protocols.ArchiverPath);
+  const std::string protocol = ProgramFromHere(WorkingProgram);
+  const InFolder in_folder(folder);
   ShowNotice(kZipNotice);
-  RunProgram(Protocols.ArchiverPath, Protocols.ArchiverCommand + " bbslist bkeep.lst");
+  RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst");
   ShowNotice(kReceiveNotice);
-  RunProgram(WorkingProgram, WorkingCommand + " bbslist.zip");
+  RunProgram(protocol, WorkingCommand + " bbslist.zip");
 }
 
 void RunProgram(const std::string& path, const std::string& params) {
   if (Env.programs == nullptr) return;
   // The sysop sees the screen as the caller last saw it while the program runs.
   if (Env.console != nullptr) Env.console->Present(LocalScreen);
-  const std::string program = ResolvePath(path);
+  const std::string program = ProgramFilePath(path);
   const std::vector<std::string> args = SplitOnBlanks(params);
   // Neither a failure to start nor the exit status changes what the door does next.
   if (RemoteMode()) {

@@ -12,13 +12,20 @@ extern std::string WorkingCommand;
 enum class TransferDirection { kSend, kReceive };
 
 struct ProtocolPick {
-  int entry = 0;        // 1-4, 0 for none
-  bool quit = false;    // no entry because the caller pressed Q
+  int entry = 0;      // 1-4, 0 for none
+  bool quit = false;  // no entry because the caller pressed Q
 };
 
+// The export, the protocol question and the send, in a folder of the download's own (BK and six
+// characters, inside the working folder) that is removed afterwards.
 void DownloadList();
+// Bkeep.Lst in the working folder (an old one erased first).
 void ExportList();
+// Bkeep.Lst in `folder`, which the download made for itself.
+void ExportList(const std::string& folder);
 ProtocolPick ProtocolChoice(TransferDirection direction);
+// Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it, both programs run in that folder.
+void SendList(const std::string& folder);
 void SendList();
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
 // shell; in remote mode the caller's line is its standard input and output. Waits; reads no result.

@@ -8,6 +8,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/listings/ads.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
@@ -210,12 +211,17 @@ void BrowseListings() {
   CountListings();
   const int16_t count = ListingCount;
   if (count <= 0) return;
+  ListingScan scan(count);
   for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
     ClearScreen();
-    ReadListing(ScanPosition, CurrentListing);
-    if (CurrentListing.Status != kStatusDeleted) {
+    const uint8_t* record = scan.Record(ScanPosition);
+    if (record == nullptr) break;
+    if (RawStatus(record) != kStatusDeleted) {
+      CurrentListing = DecodeListing(record);
       WriteCardLines(false);
       ContinuePrompt();
+      // The next card is read as the file is after the caller's wait at this one.
+      scan.Forget();
     }
     if (ScanPosition >= count) break;
   }

@@ -9,6 +9,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/listings/listing_card.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
@@ -20,6 +21,8 @@
 namespace bk {
 
 namespace {
+
+namespace L = listing_layout;
 
 // How a criterion reads its entry and compares it with a listing.
 enum class Rule {
@@ -33,8 +36,9 @@ struct Criterion {
   char key;
   std::string_view echo;
   Rule rule;
-  std::string ListingRecord::*field;  // the text field of kAsTyped and kUpperCased
-  int max_length;                     // ReadLine limit (unused by kSpeedRange)
+  size_t field;     // offset in the record of the text field of kAsTyped and kUpperCased
+  size_t capacity;  // that field's capacity
+  int max_length;   // ReadLine limit (unused by kSpeedRange)
   int plain_indent;
   std::string_view plain_prompt;
   std::string_view quit_text;
@@ -45,24 +49,24 @@ struct Criterion {
 constexpr std::string_view kArtPromptTail = "\xAF\xAF\xAF ";
 
 const Criterion kCriteria[] = {
-    {'A', "AreaCode", Rule::kAsTyped, &ListingRecord::AreaCode, 3, 18,
+    {'A', "AreaCode", Rule::kAsTyped, L::kAreaCode, L::kAreaCodeCap, 3, 18,
      "Enter areacode to search for ", "0 to quit", "Enter areacode to search for ", 22},
-    {'B', "Exchange", Rule::kAsTyped, &ListingRecord::Exchange, 3, 18,
+    {'B', "Exchange", Rule::kAsTyped, L::kExchange, L::kExchangeCap, 3, 18,
      "Enter exchange to search for ", "0 to quit", "Enter exchange to search for ", 22},
-    {'C', "Board Name", Rule::kUpperCased, &ListingRecord::BoardName, 11, 12,
+    {'C', "Board Name", Rule::kUpperCased, L::kBoardName, L::kText60, 11, 12,
      "Enter string for board name search", "ENTER to quit", "Enter string for board name search ",
      15},
-    {'D', "Sysop Name", Rule::kUpperCased, &ListingRecord::SysopName, 11, 16,
+    {'D', "Sysop Name", Rule::kUpperCased, L::kSysopName, L::kText60, 11, 16,
      "Enter string for sysop search ", "ENTER to quit", "Enter string for sysop search ", 15},
-    {'E', "City", Rule::kUpperCased, &ListingRecord::City, 11, 18, "Enter string for city search ",
+    {'E', "City", Rule::kUpperCased, L::kCity, L::kText60, 11, 18, "Enter string for city search ",
      "ENTER to quit", "Enter string for city search ", 15},
-    {'F', "State", Rule::kUpperCased, &ListingRecord::State, 11, 18,
+    {'F', "State", Rule::kUpperCased, L::kState, L::kText60, 11, 18,
      "Enter string for state search ", "ENTER to quit", "Enter string for state search ", 15},
-    {'G', "Nodes", Rule::kAtLeast, nullptr, 3, 12, "Enter LEAST number of nodes to search for ",
+    {'G', "Nodes", Rule::kAtLeast, 0, 0, 3, 12, "Enter LEAST number of nodes to search for ",
      "0 to quit", "Enter LEAST number of nodes to search for ", 15},
-    {'H', "Baud", Rule::kSpeedRange, nullptr, 0, 15, "Enter LOWEST baudrate to search for ",
+    {'H', "Baud", Rule::kSpeedRange, 0, 0, 0, 15, "Enter LOWEST baudrate to search for ",
      "0 to quit", "Enter LOWEST baudrate to search for ", 18},
-    {'I', "Software", Rule::kUpperCased, &ListingRecord::SoftwareName, 11, 14,
+    {'I', "Software", Rule::kUpperCased, L::kSoftwareName, L::kText60, 11, 14,
      "Enter string for software search", "ENTER to quit", "Enter string for software search ", 15},
 };
 
@@ -140,16 +144,18 @@ bool ReadEntry(const Criterion& c, Entry& entry) {
   return false;
 }
 
-bool Meets(const Criterion& c, const Entry& entry, const ListingRecord& listing) {
+// The test on the record's bytes, so that only a listing that meets it is decoded.
+bool Meets(const Criterion& c, const Entry& entry, const uint8_t* record) {
   switch (c.rule) {
     case Rule::kAsTyped:
-      return (listing.*c.field).find(entry.text) != std::string::npos;
+      return RawText(record, c.field, c.capacity).find(entry.text) != std::string_view::npos;
     case Rule::kUpperCased:
-      return UpperCase(listing.*c.field).find(entry.text) != std::string::npos;
+      return ContainsUpperCased(RawText(record, c.field, c.capacity), entry.text);
     case Rule::kAtLeast:
-      return listing.Nodes >= entry.number;
+      return RawInt16(record, L::kNodes) >= entry.number;
     case Rule::kSpeedRange:
-      return listing.MinBaud <= entry.number && listing.MaxBaud >= entry.number;
+      return RawInt32(record, L::kMinBaud) <= entry.number &&
+             RawInt32(record, L::kMaxBaud) >= entry.number;
   }
   return false;
 }
@@ -164,11 +170,16 @@ void RunSearch(const Criterion& c) {
 
   CountListings();
   const int16_t count = ListingCount;
+  ListingScan scan(count);
   if (count >= 1) {
     for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
-      ReadListing(ScanPosition, CurrentListing);
-      if (Meets(c, entry, CurrentListing)) {
+      const uint8_t* record = scan.Record(ScanPosition);
+      if (record == nullptr) break;
+      if (Meets(c, entry, record)) {
+        CurrentListing = DecodeListing(record);
         ShowListingCard();
+        // The caller may have spent a while at the card: what follows is read afresh.
+        scan.Forget();
         // A hit counts even when the record is deleted; the speed search counts only cards.
         if (c.rule != Rule::kSpeedRange && CardsShown < std::numeric_limits<int16_t>::max()) {
           ++CardsShown;

@@ -3,6 +3,7 @@
 
 #include "door/data/listing_db.h"
 #include "door/data/record_file.h"
+#include "door/runtime/ending.h"
 #include "door/runtime/text.h"
 #include "tools/common/tool_console.h"
 
@@ -14,6 +15,7 @@ namespace L = listing_layout;
 constexpr char kCtrlZ = 0x1a;
 constexpr const char* kBells = "\a\a\a";
 constexpr const char* kMark = "\xF0";  // CP437 240, the importer's line mark
+constexpr int16_t kMostListings = 32767;
 
 std::string Cut(std::string_view text, size_t capacity) {
   return std::string(text.substr(0, capacity));
@@ -101,6 +103,11 @@ void ImportListing() {
   // Held until the record is written, so that an add in the door cannot take the same record.
   ListingFileLock lock;
   const int16_t count = CountRecords(kListingFileName, L::kRecordSize);
+  // Record numbers are signed 16-bit: a list of 32767 records takes no more.
+  if (count >= kMostListings) {
+    ConsoleLine(std::string(kBells) + kMark + " The BBS list is full: nothing was added!");
+    EndProgram(1);
+  }
 
   const std::string import_path = DataFilePath(kImportFileName);
   if (!ProbeFile(import_path).ok()) {

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "door/data/record_codec.h"
 #include "tests/unit/data/data_test_support.h"
@@ -89,12 +92,91 @@ TEST_F(ListingDbTest, BuiltInListingsFollowTheirStructure) {
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
 }
 
-TEST_F(ListingDbTest, AnExistingEmptyDatabaseStaysEmpty) {
+// The names in the working folder, sorted.
+std::vector<std::string> FolderNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind) {
   WriteFileBytes("BrdKeep.Dat", "");
   EnsureListingDatabase();
-  CountListings();
-  EXPECT_EQ(0, ListingCount);
-  EXPECT_EQ(0u, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(4, ListingCount);
+  ASSERT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
+  for (int16_t n = 1; n <= 4; ++n) {
+    ListingRecord r;
+    ReadListing(n, r);
+    ListingRecord expected = BuiltInListing(n);
+    expected.RecordNumber = n;
+    EXPECT_EQ(expected, r) << n;
+  }
+  EXPECT_EQ(std::vector<std::string>{"BrdKeep.Dat"}, FolderNames());
+  // A missing file the same, through its own path.
+  std::filesystem::remove("BrdKeep.Dat");
+  EnsureListingDatabase();
+  EXPECT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(std::vector<std::string>{"BrdKeep.Dat"}, FolderNames());
+}
+
+TEST_F(ListingDbTest, AStartNeverReplacesListingsAlreadyThere) {
+  WriteRecords(2);
+  const std::string before = ReadFileBytes("BrdKeep.Dat");
+  EnsureListingDatabase();
+  EXPECT_EQ(before, ReadFileBytes("BrdKeep.Dat"));
+  EXPECT_EQ(2, ListingCount);
+}
+
+TEST_F(ListingDbTest, APartOfARecordAtTheEndIsCutOffAtStartAndUnderTheLock) {
+  // A save killed part way leaves 968 bytes of a record behind.
+  WriteRecords(3, 968);
+  EnsureListingDatabase();
+  EXPECT_EQ(3u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(3, ListingCount);
+
+  WriteRecords(2, 500);
+  { ListingFileLock lock; }
+  EXPECT_EQ(2u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  // Whole records are never touched.
+  WriteRecords(2);
+  const std::string whole = ReadFileBytes("BrdKeep.Dat");
+  { ListingFileLock lock; }
+  EXPECT_EQ(whole, ReadFileBytes("BrdKeep.Dat"));
+}
+
+TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
+  WriteRecords(3);
+  ListingRecord seen;
+  ReadListing(2, seen);
+  ListingRecord edited = seen;
+  edited.BoardName = "Edited";
+  EXPECT_TRUE(WriteListingIfUnchanged(edited, seen));
+  ListingRecord now;
+  ReadListing(2, now);
+  EXPECT_EQ("Edited", now.BoardName);
+
+  // Another node wrote the record since it was chosen: nothing is written.
+  ListingRecord other = now;
+  other.BoardName = "Another node's";
+  WriteListing(other);
+  edited.BoardName = "Edited again";
+  EXPECT_FALSE(WriteListingIfUnchanged(edited, seen));
+  ReadListing(2, now);
+  EXPECT_EQ("Another node's", now.BoardName);
+
+  // The record is gone from the file altogether.
+  ListingRecord last;
+  ReadListing(3, last);
+  {
+    ListingFileLock lock;
+    CutListingsBackTo(2);
+  }
+  EXPECT_EQ(2, ListingCount);
+  EXPECT_FALSE(WriteListingIfUnchanged(last, last));
+  EXPECT_EQ(2u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, AFileInAnotherLetterCaseIsUsed) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "door/data/listing_record.h"
 #include "door/data/protocol_table.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/serial_port.h"
 #include "platform/programs.h"
@@ -267,9 +269,12 @@ TEST_F(ListDownloadTest, DownloadPacksTheListThenSendsIt) {
   struct Seen {
     std::string list;
     std::string sent;
+    fs::path folder;  // where the program runs
   };
   std::vector<Seen> seen;
-  programs_.on_run = [&](const FakePrograms::Call&) { seen.push_back({List(), line_->sent}); };
+  programs_.on_run = [&](const FakePrograms::Call&) {
+    seen.push_back({ReadFileBytes("Bkeep.Lst"), line_->sent, fs::current_path()});
+  };
   struct DownloadCase {
     const char* key;
     std::vector<std::string> protocol_args;
@@ -294,18 +299,58 @@ TEST_F(ListDownloadTest, DownloadPacksTheListThenSendsIt) {
     EXPECT_NE(std::string::npos, seen[0].sent.find("Please Hold, Zipping File"));
     EXPECT_EQ(std::string::npos, seen[0].sent.find("BBSLIST.ZIP"));
     EXPECT_NE(std::string::npos, seen[1].sent.find("Prepare to Recieve BBSLIST.ZIP"));
+    // Both run in a folder of this download's own inside the working folder, which is gone
+    // afterwards; the door is back in its working folder and left no list there.
+    ASSERT_EQ(2u, seen.size());
+    EXPECT_EQ(seen[0].folder, seen[1].folder);
+    EXPECT_TRUE(fs::equivalent(dir_, seen[0].folder.parent_path()));
+    EXPECT_EQ(0u, seen[0].folder.filename().string().rfind("BK", 0));
+    EXPECT_FALSE(fs::exists(seen[0].folder));
+    EXPECT_TRUE(fs::equivalent(dir_, fs::current_path()));
+    EXPECT_FALSE(fs::exists(dir_ / "Bkeep.Lst"));
   }
   unsetenv("BOARDKEEP_DRIVE_C");
 }
 
-TEST_F(ListDownloadTest, NoProtocolChosenStillRewritesTheList) {
+// The names in the working folder.
+std::vector<std::string> Names(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(ListDownloadTest, NoProtocolChosenLeavesNothingBehind) {
+  WriteDatabase({Listing("Harbour Lights", kStatusEntered)});
+  WriteFileBytes(dir_ / "Bkeep.Lst", "someone else's");
+  const std::vector<std::string> before = Names(dir_);
   for (const char* key : {"q", "?", "z"}) {
     SCOPED_TRACE(key);
-    WriteFileBytes(dir_ / "Bkeep.Lst", "stale");
     RunWithKeys(key, [] { DownloadList(); });
     EXPECT_TRUE(programs_.calls.empty());
-    EXPECT_EQ(HeaderSize(), List().size());
+    EXPECT_EQ(before, Names(dir_));
+    EXPECT_EQ("someone else's", List());
   }
+}
+
+TEST_F(ListDownloadTest, ACallThatEndsDuringTheTransferStillRemovesItsFolder) {
+  WriteDatabase({Listing("Harbour Lights", kStatusEntered)});
+  const std::vector<std::string> before = Names(dir_);
+  fs::path folder;
+  programs_.on_run = [&](const FakePrograms::Call&) {
+    folder = fs::current_path();
+    EndProgram(1);  // the call ends while the program runs (carrier lost, time up)
+  };
+  EXPECT_EQ(1, RunUntilEnd([this] {
+              line_->Feed("d");
+              DownloadList();
+            }));
+  ASSERT_FALSE(folder.empty());
+  EXPECT_FALSE(fs::exists(folder));
+  EXPECT_TRUE(fs::equivalent(dir_, fs::current_path()));
+  EXPECT_EQ(before, Names(dir_));
 }
 
 TEST_F(ListDownloadTest, NoticesInThePlainLook) {

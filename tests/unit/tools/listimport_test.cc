@@ -224,6 +224,20 @@ TEST_F(ListImportTest, AnEmptyDatabaseGetsRecordOne) {
   EXPECT_EQ("Line 1", TextIn(after, 2));
 }
 
+TEST_F(ListImportTest, AFullListTakesNothingAndEndsWithOne) {
+  // 32767 whole records (the most a signed 16-bit record number reaches) and a fragment.
+  WriteDatabase(32767, 100);
+  WriteListtext(24);
+  const std::string before = ReadFileBytes("BrdKeep.Dat");
+  ToolRun run = RunToolProcess("listimport");
+  EXPECT_EQ(1, run.code) << run.err;
+  EXPECT_EQ("\a\a\a\xF0 The BBS list is full: nothing was added!\n", run.out);
+  const std::string after = ReadFileBytes("BrdKeep.Dat");
+  EXPECT_EQ(32767u * 1325, after.size()) << "only the fragment is cut off";
+  EXPECT_TRUE(before.compare(0, after.size(), after) == 0);
+  EXPECT_TRUE(fs::exists("Listtext.Txt"));
+}
+
 TEST_F(ListImportTest, MissingFilesAddNothing) {
   WriteListtext(24);
   ToolRun no_database = RunToolProcess("listimport");

@@ -1,0 +1,102 @@
+// Block reads of BrdKeep.Dat for the whole-list scans, and the fields they test read in place.
+#include "door/data/listing_scan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "door/data/listing_db.h"
+#include "door/data/record_codec.h"
+#include "door/data/record_file.h"
+#include "platform/files.h"
+
+namespace bk {
+namespace {
+
+namespace L = listing_layout;
+
+// About a quarter of a megabyte a read: large enough that the whole list takes a few hundred
+// reads, small enough to stay in the processor's cache while it is tested.
+constexpr int32_t kBlockRecords = 192;
+
+char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Reads up to n bytes at offset; the count read, fewer where the file ends. Opened without
+// blocking, so that a FIFO put in place of the file cannot hold the door.
+size_t ReadBlock(const std::string& path, int64_t offset, uint8_t* buf, size_t n) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) EndOnFileError(kListingFileName, {DosErrorFromErrno(errno, false), "open"});
+  size_t got = 0;
+  FileStatus status;
+  while (got < n) {
+    ssize_t part = pread(fd, buf + got, n - got, offset + static_cast<int64_t>(got));
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0) {
+      status = {DosErrorFromErrno(errno, false), "read"};
+      break;
+    }
+    if (part == 0) break;
+    got += static_cast<size_t>(part);
+  }
+  if (close(fd) != 0 && status.ok()) status = {DosErrorFromErrno(errno, false), "close"};
+  EndOnFileError(kListingFileName, status);
+  return got;
+}
+
+}  // namespace
+
+std::string_view RawText(const uint8_t* record, size_t offset, size_t capacity) {
+  const size_t length = std::min<size_t>(record[offset], capacity);
+  return {reinterpret_cast<const char*>(record + offset + 1), length};
+}
+
+int16_t RawInt16(const uint8_t* record, size_t offset) { return GetInt16(record + offset); }
+
+int32_t RawInt32(const uint8_t* record, size_t offset) { return GetInt32(record + offset); }
+
+int16_t RawStatus(const uint8_t* record) { return EffectiveStatus(RawInt16(record, L::kStatus)); }
+
+bool ContainsUpperCased(std::string_view text, std::string_view upper) {
+  if (upper.empty()) return true;
+  if (upper.size() > text.size()) return false;
+  char buf[256];
+  const size_t n = std::min(text.size(), sizeof buf);
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buf, UpperByte);
+  return std::string_view(buf, n).find(upper) != std::string_view::npos;
+}
+
+ListingScan::ListingScan(int16_t count) : count_(std::max<int16_t>(count, 0)) {}
+
+const uint8_t* ListingScan::Record(int16_t n) {
+  if (n < 1 || n > count_) return nullptr;
+  if (first_ == 0 || n < first_ || n >= first_ + held_) {
+    const int32_t wanted = std::min<int32_t>(kBlockRecords, count_ - n + 1);
+    block_.resize(static_cast<size_t>(wanted) * L::kRecordSize);
+    const size_t got = ReadBlock(ListingFilePath(), static_cast<int64_t>(n - 1) * L::kRecordSize,
+                                 block_.data(), block_.size());
+    first_ = n;
+    held_ = static_cast<int32_t>(got / L::kRecordSize);
+    if (held_ == 0) {
+      first_ = 0;
+      return nullptr;
+    }
+  }
+  return block_.data() + static_cast<size_t>(n - first_) * L::kRecordSize;
+}
+
+ListingRecord ListingScan::Decode(int16_t n) {
+  const uint8_t* bytes = Record(n);
+  ListingRecord record;
+  if (bytes != nullptr) record = DecodeListing(bytes);
+  record.RecordNumber = n;
+  return record;
+}
+
+void ListingScan::Forget() {
+  first_ = 0;
+  held_ = 0;
+}
+
+}  // namespace bk

@@ -1,0 +1,61 @@
+// Whole-list scans of BrdKeep.Dat: records read many at a time, each block with one positioned
+// read of its own, and the fields a scan tests read straight from a record's bytes, so that
+// only a hit is decoded into a ListingRecord. Readers take no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "door/data/listing_record.h"
+
+namespace bk {
+
+// Fields of an encoded listing, read in place (a length byte past the capacity is taken as the
+// capacity, as DecodeListing does).
+std::string_view RawText(const uint8_t* record, size_t offset, size_t capacity);
+int16_t RawInt16(const uint8_t* record, size_t offset);
+int32_t RawInt32(const uint8_t* record, size_t offset);
+// The Status of an encoded listing as the rights and the scans take it (EffectiveStatus).
+int16_t RawStatus(const uint8_t* record);
+// True when `text` upper-cased (letters a to z) contains `upper`, which is upper-cased already.
+bool ContainsUpperCased(std::string_view text, std::string_view upper);
+
+// One scan over records 1..count, where count comes from the CountListings that began the scan.
+// A block is read when a record outside the one held is asked for, so a scan sees what other
+// nodes wrote before each block was read.
+class ListingScan {
+ public:
+  explicit ListingScan(int16_t count);
+
+  int16_t Count() const { return count_; }
+  // The bytes of record n (1..Count()); nullptr when the file no longer reaches record n (it was
+  // cut back since the scan began), which ends the scan there. Any other failure ends the
+  // program with the DOS error number, as ReadListing does.
+  const uint8_t* Record(int16_t n);
+  // Record n decoded, with RecordNumber set to n, the position it was read from.
+  ListingRecord Decode(int16_t n);
+  // Drops the block held, so that the next record asked for is read from the file again (after
+  // the caller spent time at a card, say).
+  void Forget();
+
+ private:
+  int16_t count_;
+  std::vector<uint8_t> block_;
+  int32_t first_ = 0;  // the record block_ starts with; 0 when nothing is held
+  int32_t held_ = 0;   // whole records in block_
+};
+
+// The first record from `first` to scan.Count() whose bytes satisfy `test`, or 0.
+template <typename Test>
+int16_t FindRecord(ListingScan& scan, int16_t first, Test test) {
+  for (int32_t n = first; n >= 1 && n <= scan.Count(); ++n) {
+    const uint8_t* record = scan.Record(static_cast<int16_t>(n));
+    if (record == nullptr) return 0;
+    if (test(record)) return static_cast<int16_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace bk
