@@ -1,9 +1,13 @@
 # BoardKeep: `make run` builds the door and starts a local logon in ./run; `make test` builds
 # everything and runs every test. Both install what they need on Debian 12 when run as root.
+# `make install` (PREFIX, default /usr/local; DESTDIR for a staged install) installs the door,
+# `make uninstall` removes what it installed, `make package` builds a Debian package in $(BUILD).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz clean install uninstall package
 
 all: build
 
@@ -27,6 +31,15 @@ bench: build
 
 fuzz: deps
 	@bash fuzz/run.sh
+
+install: build
+	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@bash scripts/uninstall.sh "$(BUILD)" "$(PREFIX)" "$(if $(DESTDIR),$(abspath $(DESTDIR)))"
+
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)
