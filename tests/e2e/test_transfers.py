@@ -9,6 +9,7 @@ import random
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 import harness
@@ -180,11 +181,20 @@ class TransferTestCase(DoorTestCase):
         door.wait_for_caller("Save Listing")
         door.caller.send("Y")
 
+    def wait_for_no_list_folder(self, timeout=30):
+        """The download's own folder goes once the door is done with the transfer."""
+        deadline = time.monotonic() + timeout
+        while [n for n in os.listdir(self.folder) if n.startswith("BK")]:
+            if time.monotonic() > deadline:
+                self.fail("the download left %r behind" % os.listdir(self.folder))
+            time.sleep(0.05)
+
     def check_list_archive(self, archive):
-        """The archive opens and holds Bkeep.Lst as written, which is the export of the database."""
-        with open(self.path("Bkeep.Lst"), "rb") as f:
-            written = f.read()
-        self.assertEqual(unzip_member(archive, "Bkeep.Lst"), written)
+        """The archive opens and holds Bkeep.Lst, the export of the database; the door built
+        both in a folder of the download's own, gone afterwards."""
+        written = unzip_member(archive, "Bkeep.Lst")
+        self.assertFalse(os.path.exists(self.path("Bkeep.Lst")))
+        self.wait_for_no_list_folder()
         credits = written.split(b"\r\n")[3].decode("cp437")
         self.assertEqual(len(credits), 78)
         self.assertTrue(credits.startswith("\u2551") and credits.endswith("\u2551"), credits)
@@ -355,7 +365,7 @@ class TransferFaultTest(TransferTestCase):
         self.wait_raw(door, ZRQINIT, mark)
         door.wait_for_caller("Quit to BBS")
         self.assertFalse(os.path.exists(self.path("bbslist.zip")))
-        self.assertTrue(os.path.exists(self.path("Bkeep.Lst")))
+        self.wait_for_no_list_folder()
         # No protocol program: the door goes straight on.
         mark = self.choose_protocol(door, "X", "A")
         self.quit(door)
