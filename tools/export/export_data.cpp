@@ -1,0 +1,139 @@
+// The live listings read from BrdKeep.Dat, the text conversions, and the JSON form.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "door/data/listing_db.h"
+#include "door/data/record_codec.h"
+#include "door/data/record_file.h"
+#include "platform/cp437.h"
+#include "tools/export/web_export.h"
+
+namespace bk {
+
+namespace L = listing_layout;
+
+std::vector<ListingRecord> ReadLiveListings() {
+  const std::string path = ListingFilePath();
+  // Opening a FIFO for reading waits for a writer; a cron job must never hang on one.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    EndOnFileError(kListingFileName, FileStatus{kDosAccessDenied, "open"});
+  }
+  int64_t size = 0;
+  EndOnFileError(kListingFileName, Size(path, &size));
+  int64_t count = size / static_cast<int64_t>(L::kRecordSize);
+  if (count > 32767) count = 32767;
+
+  std::vector<ListingRecord> live;
+  ListingBytes record{};
+  size_t filled = 0;
+  int64_t seen = 0;
+  FileStatus status = ReadThrough(path, [&](std::string_view piece) {
+    while (!piece.empty() && seen < count) {
+      size_t take = std::min(piece.size(), L::kRecordSize - filled);
+      std::memcpy(record.data() + filled, piece.data(), take);
+      filled += take;
+      piece.remove_prefix(take);
+      if (filled < L::kRecordSize) break;
+      filled = 0;
+      ++seen;
+      // Only a live record is decoded whole.
+      if (GetInt16(record.data() + L::kStatus) != kStatusDeleted) {
+        live.push_back(DecodeListing(record.data()));
+      }
+    }
+    return seen < count;
+  });
+  EndOnFileError(kListingFileName, status);
+  return live;
+}
+
+std::string Cp437ToUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (unsigned char b : text) {
+    char32_t u = Cp437ToUnicode(b);
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+    } else if (u < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string EscapeHtml(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string ListingsJson(const std::vector<ListingRecord>& listings) {
+  using Json = nlohmann::ordered_json;
+  Json all = Json::array();
+  for (const ListingRecord& r : listings) {
+    Json comments = Json::array();
+    for (const std::string& line : r.Comment) comments.push_back(Cp437ToUtf8(line));
+    Json o;
+    o["record"] = r.RecordNumber;
+    o["board_name"] = Cp437ToUtf8(r.BoardName);
+    o["phone"] = Cp437ToUtf8(r.PhoneText);
+    o["area_code"] = Cp437ToUtf8(r.AreaCode);
+    o["exchange"] = Cp437ToUtf8(r.Exchange);
+    o["last_four"] = Cp437ToUtf8(r.LastFour);
+    o["nodes"] = r.Nodes;
+    o["city"] = Cp437ToUtf8(r.City);
+    o["state"] = Cp437ToUtf8(r.State);
+    o["hours"] = Cp437ToUtf8(r.Hours);
+    o["min_baud"] = r.MinBaud;
+    o["max_baud"] = r.MaxBaud;
+    o["baud_range"] = Cp437ToUtf8(r.BaudText);
+    o["online_storage"] = Cp437ToUtf8(r.OnlineStorage);
+    o["networks"] = Cp437ToUtf8(r.Networks);
+    o["sysop_name"] = Cp437ToUtf8(r.SysopName);
+    o["software"] = Cp437ToUtf8(r.SoftwareText);
+    o["software_name"] = Cp437ToUtf8(r.SoftwareName);
+    o["software_version"] = Cp437ToUtf8(r.SoftwareVersion);
+    o["pay_required"] = r.PayRequired == 1;
+    o["pay_rate"] = Cp437ToUtf8(r.PayRate);
+    o["support"] = Cp437ToUtf8(r.Support);
+    o["comments"] = std::move(comments);
+    o["ad_file"] = HasAd(r) ? Json(Cp437ToUtf8(r.AdFile)) : Json(nullptr);
+    o["info_by"] = Cp437ToUtf8(r.InfoBy);
+    o["status"] = r.Status;
+    all.push_back(std::move(o));
+  }
+  return all.dump(2) + "\n";
+}
+
+}  // namespace bk

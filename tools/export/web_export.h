@@ -1,0 +1,64 @@
+// boardkeep-export: the list for the web. BrdKeep.Dat is read as the door's scans read it (no
+// lock, whole records only, live listings in record order) and written as one self-contained
+// HTML page and as JSON, each into a temporary file that is then renamed into place.
+#pragma once
+
+#include <ctime>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "door/data/listing_record.h"
+#include "platform/files.h"
+
+namespace bk {
+
+// Every listing of BrdKeep.Dat in the working folder whose Status is not 0, in record order.
+// The records are counted once, before reading (at most 32767, as the door counts them); a
+// trailing part of a record is not read. A missing file, or one that is not a regular file
+// (a FIFO would block the open), ends the program with its file error.
+std::vector<ListingRecord> ReadLiveListings();
+
+// Code page 437 text as UTF-8, every byte by its screen glyph (so control bytes become the PC's
+// picture characters and the result holds no control characters).
+std::string Cp437ToUtf8(std::string_view text);
+
+// & < > " ' replaced by their character references, so that the text is inert both between tags
+// and inside a quoted attribute.
+std::string EscapeHtml(std::string_view text);
+
+// The listings as a JSON array, one object a listing (field names in the README), UTF-8.
+std::string ListingsJson(const std::vector<ListingRecord>& listings);
+
+// The whole page: a header with the board's name (CP437; "" leaves the name out) and the time of
+// the export, the search controls, and a table of the listings with one row each.
+std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string_view board_name,
+                         std::time_t exported_at);
+
+// Writes contents to a new file beside path (a hidden name in the same folder), gives it the
+// permissions a new file gets under the umask, flushes it to disk and renames it over path. On
+// any failure the temporary file is removed and path is left as it was.
+FileStatus WriteReplacing(const std::string& path, std::string_view contents);
+
+// Line 3 of the door's configuration file, the board's name; the program ends with the file's
+// error when it cannot be read.
+std::string BoardNameFromConfig(const std::string& path);
+
+struct ExportOptions {
+  std::string html_dir;   // "" when no page is asked for
+  std::string json_file;  // "" when no JSON is asked for
+  std::string folder;     // "" for the working folder
+  std::string config;     // "" when no configuration file is given
+};
+
+// The options of the command line, or nullopt with *error saying what is wrong. `--help` gives
+// nullopt with an empty *error.
+std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& args,
+                                             std::string* error);
+
+// The whole run; returns the exit code: 0 done, 1 a wrong command line, otherwise the DOS error
+// number of the file operation that failed.
+int RunExport(const std::vector<std::string>& args);
+
+}  // namespace bk
