@@ -1,54 +1,29 @@
 // The live listings read from BrdKeep.Dat, the text conversions, and the JSON form.
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "door/data/listing_db.h"
-#include "door/data/record_codec.h"
+#include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
 #include "platform/cp437.h"
 #include "tools/export/web_export.h"
 
 namespace bk {
 
-namespace L = listing_layout;
-
 std::vector<ListingRecord> ReadLiveListings() {
-  const std::string path = ListingFilePath();
-  // Opening a FIFO for reading waits for a writer; a cron job must never hang on one.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    EndOnFileError(kListingFileName, FileStatus{kDosAccessDenied, "open"});
+  // The export never creates the list: a missing file is an error here. Anything in its place
+  // that is not a regular file ends the program before it is opened (a FIFO would block).
+  if (!DataFilePresent(kListingFileName)) {
+    EndOnFileError(kListingFileName, FileStatus{kDosFileNotFound, "open"});
   }
-  int64_t size = 0;
-  EndOnFileError(kListingFileName, Size(path, &size));
-  int64_t count = size / static_cast<int64_t>(L::kRecordSize);
-  if (count > 32767) count = 32767;
-
+  CountListings();
+  ListingScan scan(ListingCount);
   std::vector<ListingRecord> live;
-  ListingBytes record{};
-  size_t filled = 0;
-  int64_t seen = 0;
-  FileStatus status = ReadThrough(path, [&](std::string_view piece) {
-    while (!piece.empty() && seen < count) {
-      size_t take = std::min(piece.size(), L::kRecordSize - filled);
-      std::memcpy(record.data() + filled, piece.data(), take);
-      filled += take;
-      piece.remove_prefix(take);
-      if (filled < L::kRecordSize) break;
-      filled = 0;
-      ++seen;
-      // Only a live record is decoded whole.
-      if (GetInt16(record.data() + L::kStatus) != kStatusDeleted) {
-        live.push_back(DecodeListing(record.data()));
-      }
-    }
-    return seen < count;
-  });
-  EndOnFileError(kListingFileName, status);
+  for (int32_t n = 1; n <= scan.Count(); ++n) {
+    const uint8_t* record = scan.Record(static_cast<int16_t>(n));
+    if (record == nullptr) break;  // the file was cut back since it was counted
+    if (RawStatus(record) != kStatusDeleted) live.push_back(scan.Decode(static_cast<int16_t>(n)));
+  }
   return live;
 }
 

@@ -14,10 +14,10 @@
 
 namespace bk {
 
-// Every listing of BrdKeep.Dat in the working folder whose Status is not 0, in record order.
-// The records are counted once, before reading (at most 32767, as the door counts them); a
-// trailing part of a record is not read. A missing file, or one that is not a regular file
-// (a FIFO would block the open), ends the program with its file error.
+// Every listing of BrdKeep.Dat in the working folder whose Status is not 0, in record order,
+// read with the door's block scan: counted once before reading (at most 32767 records), a
+// trailing part of a record left out, no lock taken. A missing file ends the program with 2,
+// anything but a regular file in its place (a FIFO would block the open) with 5.
 std::vector<ListingRecord> ReadLiveListings();
 
 // Code page 437 text as UTF-8, every byte by its screen glyph (so control bytes become the PC's
