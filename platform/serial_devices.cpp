@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -37,6 +38,10 @@ constexpr Ms kSendBudget{2160LL * 10000 / 182};
 constexpr int kWaitSliceMs = 100;
 // A tty that reports room takes at least this much without blocking.
 constexpr size_t kChunk = 256;
+// No limit: the line takes what it can of any write without blocking (a socket sent to with
+// MSG_DONTWAIT), or keeps no transmitter to wait on (a pty, whose write waits only for the far
+// side to read, or for its hang-up).
+constexpr size_t kWholeWrite = SIZE_MAX;
 // What a tty line keeps of the caller's input taken while a send waits: the receive ring's size.
 constexpr size_t kHeldInput = 1024;
 
@@ -100,7 +105,7 @@ class FdLine : public SerialDevice {
       pollfd p{write_fd_, POLLOUT, 0};
       int ready = poll(&p, 1, kWaitSliceMs);
       if (ready > 0 && (p.revents & POLLOUT)) {
-        ssize_t sent = SendSome(data + done, std::min(n - done, kChunk));
+        ssize_t sent = SendSome(data + done, std::min(n - done, ChunkLimit()));
         if (sent > 0) {
           done += static_cast<size_t>(sent);
           waited = Ms{0};  // every byte gets the whole budget
@@ -144,6 +149,9 @@ class FdLine : public SerialDevice {
   virtual ssize_t SendSome(const uint8_t* data, size_t n) { return write(write_fd_, data, n); }
   // False while the wait is one that has no time limit (an XOFF hold).
   virtual bool BudgetApplies() { return true; }
+  // The most one write may hand the descriptor once it reports room: a screen goes out in one
+  // write wherever that cannot block past the waits above.
+  virtual size_t ChunkLimit() const { return kChunk; }
   // Throws away output still queued below us.
   virtual void DropOutput() {}
   // Returns once the bytes handed to the device have left it.
@@ -232,6 +240,11 @@ class TtyLine final : public FdLine {
   }
 
  protected:
+  // A serial port's transmit buffer may be nearly full even when it reports room, and CTS can
+  // stop it for good: there a write must never block, so it goes in pieces the buffer is sure
+  // to take.
+  size_t ChunkLimit() const override { return modem_lines_ ? kChunk : kWholeWrite; }
+
   // With CTS up, a send that makes no progress is held by XOFF; a pty cannot tell, and an XOFF
   // hold there is taken to be what stops it.
   bool BudgetApplies() override {
@@ -317,6 +330,7 @@ class SocketLine final : public FdLine {
   ssize_t SendSome(const uint8_t* data, size_t n) override {
     return send(write_fd_, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
+  size_t ChunkLimit() const override { return kWholeWrite; }
 
  private:
   bool peer_closed_ = false;

@@ -2,13 +2,17 @@
 // without a tty layer, the output buffer and where it is flushed, carrier and closing.
 #include "door/runtime/serial_port.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -21,6 +25,7 @@
 #include "door/runtime/prompts.h"
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
+#include "platform/testing/pty_pair.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -448,6 +453,66 @@ TEST_F(SerialPortTest, TelnetEscapingOfBufferedOutput) {
       take());
   ClosePort();
   close(fds[1]);
+}
+
+// On a pty the tty layer does the XOFF hold: a screen buffered and flushed in one write waits
+// whole for XON and then arrives once, in order; a hang-up during the hold ends the flush.
+class PtySerialPortTest : public SerialPortTest {
+ protected:
+  void Hold() {
+    ASSERT_GE(pty_.master(), 0);
+    AttachLine(OpenLineSpec(pty_.slave_path()));
+    ASSERT_TRUE(PortOpen());
+    Call.BaudRate = 38400;
+    pty_.Send("\x13");
+    // The tty layer takes the XOFF in a moment of its own: then the line reports no room.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      pollfd p{LineInputFd(), POLLOUT, 0};
+      if (poll(&p, 1, 10) == 0) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "XOFF never held the line";
+    }
+  }
+  // A screen far past the flush threshold, each line numbered so that order shows.
+  static std::string BigScreen() {
+    std::string screen;
+    for (int i = 0; i < 500; ++i) screen += "\x1b[0;1;36;40mLine " + std::to_string(i) + "\r\n";
+    return screen + "END";
+  }
+
+  PtyPair pty_;
+};
+
+TEST_F(PtySerialPortTest, XoffHoldsAFlushUntilXon) {
+  Hold();
+  const std::string screen = BigScreen();
+  ASSERT_GT(screen.size(), 2 * kFlushThreshold);
+  std::atomic<bool> done{false};
+  std::thread door([&] {
+    DoorWrite(screen);
+    FlushOutput();
+    done = true;
+  });
+  EXPECT_EQ("", pty_.Receive(std::chrono::milliseconds(300)));
+  EXPECT_FALSE(done);
+  pty_.Send("\x11");
+  EXPECT_EQ(screen, pty_.ReceiveUntil("END", std::chrono::seconds(20)));
+  door.join();
+  EXPECT_TRUE(done);
+  EXPECT_FALSE(ReceiveReady());  // XOFF and XON never reach the door
+}
+
+TEST_F(PtySerialPortTest, HangUpDuringAHeldFlushEndsIt) {
+  Hold();
+  std::thread door([&] {
+    DoorWrite(BigScreen());
+    FlushOutput();
+  });
+  EXPECT_EQ("", pty_.Receive(std::chrono::milliseconds(300)));
+  pty_.CloseMaster();
+  door.join();  // a flush that outlived the hang-up would hang here
+  EXPECT_FALSE(CarrierPresent());
+  EXPECT_EQ(0u, PendingOutput());
 }
 
 }  // namespace
