@@ -51,14 +51,15 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CONTACT "BoardKeep maintainers <boardkeep@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door keeping a shared list of bulletin-board systems")
 set(CPACK_PACKAGE_DESCRIPTION
-    "BoardKeep is a door program for bulletin-board systems: started by the BBS for one
-caller, it keeps a shared list of other BBSes that callers browse, search, add to, edit
-and download as an archive over ZModem, YModem or XModem, in ANSI colour or an art look,
-with a sysop's local screen, status bar and setup menu. It reads the drop files of the
-common DOS and Linux BBSes (DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CHAIN.TXT, ...) and talks
-to the caller on a serial port, a pty (standard I/O) or a telnet socket. The package also
-holds the data converters and the text list importer, and stand-ins for DSZ and PKZIP
-that run lrzsz and zip.")
+    "BoardKeep is a door program for bulletin-board systems: started by the BBS
+for one caller, it keeps a shared list of other BBSes that callers browse,
+search, add to, edit and download as an archive over ZModem, YModem or
+XModem, in ANSI colour or an art look, with a sysop's local screen, status
+bar and setup menu. It reads the drop files of the common DOS and Linux
+BBSes (DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CHAIN.TXT and others) and talks to
+the caller on a serial port, on standard I/O or on a telnet socket. Also
+included: the data converters, the text list importer, and stand-ins for
+DSZ and PKZIP that run lrzsz and zip.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
