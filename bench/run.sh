@@ -24,5 +24,8 @@ if [ -f "$here/transfer_bench.py" ]; then
     { echo "transfer_bench.py failed; see $out/transfer.log (its row is left out)" >&2;
       rm -f "$out/transfer.json"; }
 fi
+rm -f "$out/web_export.json"
+echo "running the web export figures" >&2
+/usr/bin/python3 "$here/web_export_bench.py" "$build" >"$out/web_export.json"
 
 /usr/bin/python3 "$here/table.py" "$out"
