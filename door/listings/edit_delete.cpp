@@ -8,6 +8,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
@@ -21,6 +22,8 @@
 namespace bk {
 namespace {
 
+namespace L = listing_layout;
+
 constexpr int kEditSearchLength = 11;
 constexpr int kDeleteSearchLength = 30;
 
@@ -32,12 +35,46 @@ struct ScanFeature {
   bool (*confirm)();
 };
 
+// The listing as it was read when the caller chose it: a save or a deletion writes only while
+// the file still holds exactly this.
+ListingRecord Chosen;
+
 // Only live listings are offered for editing; deletion offers every match and tells the
 // deleted ones apart itself.
-bool OfferedForEdit(const ListingRecord& l) {
-  return l.Status == kStatusEntered || l.Status == kStatusBuiltIn;
-}
+bool OfferedForEdit(const ListingRecord& l) { return EffectiveStatus(l.Status) != kStatusDeleted; }
 bool OfferedForDelete(const ListingRecord&) { return true; }
+
+// One line, and the menu goes on.
+void ChangedNotice() {
+  DoorNewLine();
+  UseAccentColor();
+  DoorWriteLn(kChangedOnAnotherNode);
+  Delay(1000);
+}
+
+// The edit's writes: the save only over the listing as chosen. An ad upload writes the listing
+// as soon as its name is accepted, so it too goes ahead only while the listing is unchanged,
+// and what it wrote is then the listing as chosen.
+FormStore CheckedStore() {
+  FormStore store;
+  store.before_upload = [] {
+    if (!ListingUnchanged(Chosen)) {
+      ChangedNotice();
+      return false;
+    }
+    return true;
+  };
+  store.after_upload = [] {
+    if (ListingUnchanged(CurrentListing)) Chosen = CurrentListing;
+  };
+  store.save = [] {
+    ListingRecord saved = CurrentListing;
+    // A Status the door does not know is kept until the listing is written again.
+    saved.Status = EffectiveStatus(saved.Status);
+    if (!WriteListingIfUnchanged(saved, Chosen)) ChangedNotice();
+  };
+  return store;
+}
 
 bool AskYesNo(std::string_view question) {
   WritePieces({{Ink::kField, question}});
@@ -55,7 +92,7 @@ bool EditConfirm() {
   ShowListingCard();
   if (!AskYesNo("Edit this Entry ")) return false;
   if (!EditRightsTest()) return false;
-  EditListingForm();
+  EditListingForm(CheckedStore());
   return true;
 }
 
@@ -64,7 +101,10 @@ bool DeleteConfirm() {
   if (!AskYesNo("Delete this Entry ")) return false;
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
-  WriteListing(CurrentListing);
+  if (!WriteListingIfUnchanged(CurrentListing, Chosen)) {
+    ChangedNotice();
+    return true;
+  }
   EntryDeletedBox();
   return true;
 }
@@ -99,19 +139,24 @@ void RunScanFeature(const ScanFeature& feature) {
   wanted = UpperCase(wanted);
   bool matched = false;
   CountListings();
-  const int16_t count = ListingCount;
-  for (ScanPosition = 1; ScanPosition <= count; ++ScanPosition) {
-    ReadListing(ScanPosition, CurrentListing);
+  ListingScan scan(ListingCount);
+  for (int32_t n = 1; n <= scan.Count(); ++n) {
+    ScanPosition = static_cast<int16_t>(n);
+    const uint8_t* record = scan.Record(ScanPosition);
+    if (record == nullptr) break;
+    if (!ContainsUpperCased(RawText(record, L::kBoardName, L::kText60), wanted)) continue;
     // The listing is written back where it was read, whatever its own RecordNumber says, so a
     // damaged number can never make an edit or a deletion overwrite another listing.
-    CurrentListing.RecordNumber = ScanPosition;
-    if (UpperCase(CurrentListing.BoardName).find(wanted) == std::string::npos) continue;
+    CurrentListing = scan.Decode(ScanPosition);
     if (!feature.offered(CurrentListing)) continue;
     matched = true;
+    Chosen = CurrentListing;
     if (feature.confirm()) {
       ScanPosition = ListingCount;
       break;
     }
+    // The caller spent a while at the card: the rest of the list is read afresh.
+    scan.Forget();
   }
   if (!matched) NoMatchesBox();
 }
@@ -137,7 +182,9 @@ void RefusalNotice() {
 }
 
 bool OwnsListing(const ListingRecord& listing) {
-  return ProperCase(listing.InfoBy) == ProperCase(Call.UserName);
+  // InfoBy keeps the first 60 characters of a longer name: the owner is compared by those.
+  const std::string name = Call.UserName.substr(0, listing_layout::kText60);
+  return ProperCase(listing.InfoBy) == ProperCase(name);
 }
 
 bool EditRightsTest() {
@@ -155,7 +202,7 @@ bool EditRightsTest() {
 }
 
 bool DeleteRightsTest() {
-  switch (CurrentListing.Status) {
+  switch (EffectiveStatus(CurrentListing.Status)) {
     case kStatusBuiltIn:
       RefusalNotice();
       return false;

@@ -85,7 +85,8 @@ TEST_F(EditDeleteTest, RightsTableForOwnerOtherCallerAndSysop) {
       {"sysop deletes built-in record 1", true, true, "alpha", 1, false, {kRefusal}},
       {"sysop deletes built-in record 6", true, true, "foxtrot", 6, false, {kRefusal}},
       {"caller deletes built-in record 6", false, true, "foxtrot", 6, false, {kRefusal}},
-      {"odd status is already deleted", true, true, "golf", 7, false, {kAlreadyDeleted}},
+      {"owner edits a listing of odd status", false, false, "golf", 7, true, {}},
+      {"owner deletes a listing of odd status", false, true, "golf", 7, true, {kDeleted}},
   };
   for (const RightsCase& c : cases) {
     SCOPED_TRACE(c.name);
