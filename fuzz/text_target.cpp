@@ -1,7 +1,8 @@
 // The text conversions on arbitrary bytes: TextToInt, ParseWholeNumber and the case and centring
 // helpers; the drop files' item reader (ReadText, ReadNumber) over the bytes as a file; and the
-// door's keyed ReadNumber with the bytes as the caller's keys. No crash or undefined behaviour,
-// the strict and lenient readers agree, and the keyed number is what its keys spell.
+// door's keyed ReadNumber with the bytes as the caller's keys, decoded as a code page 437 and as a
+// UTF-8 caller's (escape sequences, UTF-8 characters). No crash or undefined behaviour, the strict
+// and lenient readers agree, and the keyed number is what its digits-only echo spells.
 #include <stdio.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
 #include "door/runtime/drop_files.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -59,28 +61,31 @@ void CheckItemReader(std::string_view text) {
   fclose(file);
 }
 
-// What ReadNumber holds when its keys reach Enter: every byte kept (255 at most), backspace
-// removing the last, XON and XOFF taken by the line's flow control; nullopt when the keys hold
-// no Enter.
-std::optional<std::string> KeyedText(std::string_view keys) {
+// The number a keyed entry's echo spells: each digit echoed, each backspace taking the last one
+// back. The echo must hold nothing else, whatever the keys were (escape sequences, UTF-8,
+// controls).
+std::optional<std::string> EchoedDigits(std::string_view echo) {
   std::string held;
-  for (char c : keys) {
-    if (c == 0x11 || c == 0x13) continue;
-    if (c == 8) {
-      if (!held.empty()) held.pop_back();
-    } else if (c == 13) {
-      return held;
-    } else if (held.size() < kMaxText) {
+  for (char c : echo) {
+    if (c >= '0' && c <= '9') {
       held += c;
+    } else if (c == 8) {
+      if (held.empty()) return std::nullopt;
+      held.pop_back();
+    } else {
+      return std::nullopt;
     }
   }
-  return std::nullopt;
+  return held;
 }
 
 // Keys within what the receive ring holds, so that none is lost to an overflow.
 constexpr size_t kMostKeys = 1000;
 
-void CheckKeyedNumber(std::string_view keys) {
+// The bytes as a caller's keys to the number prompt, read as a code page 437 caller (cp437) or
+// a UTF-8 one: whatever the keys, the echo holds digits and backspaces only, and the number is
+// what the echo spells.
+void CheckKeyedNumber(std::string_view keys, Charset charset) {
   keys = keys.substr(0, kMostKeys);
   static FakeConsole* console = new FakeConsole();
   static FakeClock* clock = new FakeClock();
@@ -89,11 +94,13 @@ void CheckKeyedNumber(std::string_view keys) {
   RegisterShutdown(nullptr);
   ResetCallState();
   ResetLocalScreen();
+  CallerCharset = charset;
   auto device = std::make_unique<FakeSerialDevice>();
   FakeSerialDevice* line = device.get();
   AttachLine(std::move(device));
   Call.BaudRate = 2400;
   Call.ComPort = 1;
+  Call.AnsiEnabled = false;  // the line end then sends no colour: the echo stands alone
   Call.LogonTime = clock->SecondsSinceMidnight();
   line->Feed(std::string(keys));
   // The caller hangs up once every key has been read, or once the door waits on an XOFF that
@@ -107,14 +114,33 @@ void CheckKeyedNumber(std::string_view keys) {
     value = ReadNumber();
     returned = true;
   });
+  // An XOFF that no later key released holds the rest of the echo for good: the caller hangs up
+  // so that the port can close, and the echo cannot be read whole.
+  const bool held = XoffHeld();
+  if (held) line->carrier = false;
+  FlushOutput();
   clock->on_wait = nullptr;
   ClosePort();
+  CallerCharset = Charset::kCp437;
   FUZZ_CHECK(code == 0);
-  const std::optional<std::string> held = KeyedText(keys);
-  // With an Enter among the keys ReadNumber returns (an XOFF left standing may hold its echo
-  // until the caller hangs up); without one it never does.
-  if (returned) FUZZ_CHECK(held && value == ParseWholeNumber(*held).value_or(0));
-  if (held && keys.find('\x13') == std::string_view::npos) FUZZ_CHECK(returned);
+  if (held) return;
+  std::string_view echo = line->sent;
+  if (returned) {
+    // The entry ends with its line end (CR LF).
+    FUZZ_CHECK(echo.size() >= 2 && echo.substr(echo.size() - 2) == "\r\n");
+    echo.remove_suffix(2);
+  } else {
+    // An entry cut off by the hang-up may be followed by the ending's own text.
+    echo = echo.substr(0, echo.find_first_not_of("0123456789\b"));
+  }
+  const std::optional<std::string> digits = EchoedDigits(echo);
+  FUZZ_CHECK(digits.has_value());
+  if (returned) FUZZ_CHECK(value == ParseWholeNumber(*digits).value_or(0));
+  // An Enter always ends the entry: no escape sequence or broken UTF-8 character swallows it
+  // (an XOFF that nothing releases may hold the echo until the hang-up).
+  if (keys.find('\r') != std::string_view::npos && keys.find('\x13') == std::string_view::npos) {
+    FUZZ_CHECK(returned);
+  }
 }
 
 }  // namespace
@@ -123,7 +149,8 @@ int TextTarget(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckConversions(text);
   CheckItemReader(text);
-  CheckKeyedNumber(text);
+  CheckKeyedNumber(text, Charset::kCp437);
+  CheckKeyedNumber(text, Charset::kUtf8);
   return 0;
 }
 

@@ -1,8 +1,9 @@
-// Code page 437 glyphs as Unicode code points.
+// Code page 437 glyphs as Unicode code points, and the UTF-8 forms a caller's terminal uses.
 #include "platform/cp437.h"
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <utility>
 
 namespace bk {
@@ -56,6 +57,21 @@ struct Reverse {
   }
 };
 
+// The UTF-8 form of every byte, built once: what goes to a UTF-8 caller is one table look-up a
+// byte.
+struct Utf8Forms {
+  std::array<std::string, 256> forms;
+  Utf8Forms() {
+    for (int b = 0; b < 256; ++b) {
+      if (b < 128) {
+        forms[b] = std::string(1, static_cast<char>(b));
+      } else {
+        AppendUtf8(forms[b], Cp437ToUnicode(static_cast<uint8_t>(b)));
+      }
+    }
+  }
+};
+
 }  // namespace
 
 char32_t Cp437ToUnicode(uint8_t b) {
@@ -71,6 +87,72 @@ int UnicodeToCp437(char32_t u) {
                              [](const auto& e, char32_t key) { return e.first < key; });
   if (it == reverse.entries.end() || it->first != u) return -1;
   return it->second;
+}
+
+std::string_view Cp437ByteAsUtf8(uint8_t b) {
+  static const Utf8Forms table;
+  return table.forms[b];
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += static_cast<char>(u);
+  } else if (u < 0x800) {
+    out += static_cast<char>(0xC0 | (u >> 6));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += static_cast<char>(0xE0 | (u >> 12));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (u >> 18));
+    out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (u & 0x3F));
+  }
+}
+
+int Utf8ContinuationCount(uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return 0;
+}
+
+int32_t DecodeUtf8Sequence(std::string_view bytes) {
+  if (bytes.empty()) return -1;
+  const uint8_t lead = static_cast<uint8_t>(bytes[0]);
+  const int more = Utf8ContinuationCount(lead);
+  if (more == 0 || static_cast<int>(bytes.size()) != more + 1) return -1;
+  constexpr uint8_t kLeadBits[4] = {0, 0x1F, 0x0F, 0x07};
+  int32_t u = lead & kLeadBits[more];
+  for (int i = 1; i <= more; ++i) {
+    const uint8_t b = static_cast<uint8_t>(bytes[i]);
+    if (!IsUtf8Continuation(b)) return -1;
+    u = (u << 6) | (b & 0x3F);
+  }
+  constexpr int32_t kSmallest[4] = {0, 0x80, 0x800, 0x10000};
+  if (u < kSmallest[more] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return -1;
+  return u;
+}
+
+bool DecodeUtf8(std::string_view text, std::u32string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t b = static_cast<uint8_t>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char32_t>(b);
+      ++i;
+      continue;
+    }
+    const size_t n = static_cast<size_t>(Utf8ContinuationCount(b)) + 1;
+    if (n == 1 || i + n > text.size()) return false;
+    const int32_t u = DecodeUtf8Sequence(text.substr(i, n));
+    if (u < 0) return false;
+    out += static_cast<char32_t>(u);
+    i += n;
+  }
+  return true;
 }
 
 }  // namespace bk

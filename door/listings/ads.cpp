@@ -13,6 +13,7 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
 #include "door/screens/screens.h"
+#include "platform/files.h"
 
 namespace bk {
 namespace {
@@ -75,6 +76,9 @@ bool AdNameInUse(const std::string& name) {
   return in_use;
 }
 
+// The ad's file is in ADS\ (a listing may name one that was never uploaded or was removed).
+bool AdFileExists(const std::string& name) { return FileExists(ResolvePath("ADS\\" + name)); }
+
 }  // namespace
 
 bool IsPlainFileName(std::string_view name) {
@@ -95,8 +99,10 @@ bool IsPlainFileName(std::string_view name) {
 }
 
 void DownloadAd() {
-  // A name that is not a plain file name (an old or imported record) is no ad to send.
-  if (!HasAd(CurrentListing) || !IsPlainFileName(CurrentListing.AdFile)) {
+  // A name that is not a plain file name (an old or imported record) is no ad to send, and a
+  // file that is not there would only start a transfer that can never begin.
+  if (!HasAd(CurrentListing) || !IsPlainFileName(CurrentListing.AdFile) ||
+      !AdFileExists(CurrentListing.AdFile)) {
     DoorNewLine();
     DoorWriteLn("No ad available to download!");
     Delay(1000);

@@ -16,6 +16,7 @@
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/input.h"
@@ -199,6 +200,7 @@ void RunDoor() {
   IsSysop = Colors.SysopLevel == 0 ? !RemoteMode() : Call.SecurityLevel >= Colors.SysopLevel;
   UpdateDisplayMode();
   WriteLocalStatusLines();
+  ChooseCallerCharset();
   ShowTitle();
   MainMenuLoop();
   ShowExitBanner();

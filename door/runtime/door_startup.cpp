@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
 #include "door/runtime/drop_files.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -174,6 +175,8 @@ void ReadDoorConfig() {
     FailConfig(" Error in configuration--invalid BBS type '" + UpperCase(bbs_type) + "'!");
   }
   reader();
+  // The name is shown to other callers and stored in listings: it is made safe before any use.
+  Call.UserName = CleanCallerName(Call.UserName);
   if (Call.LockedRate != 0) {
     LocalWriteText(std::string(1, kSquare) +
                    " Serial port locked at: " + IntToText(Call.LockedRate) + "\r\n");

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
+#include "platform/cp437.h"
 
 namespace bk {
 namespace {
@@ -29,6 +31,20 @@ constexpr int kTickWaitMs = 55;
 const char kIdleMessage[] = "Keyboard input time has expired!";
 const char kTimeMessage[] = "Sorry, your time has expired!";
 const char kCarrierMessage[] = "Loss of Carrier Detected!  Returning to BBS!";
+
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kDel = 127;
+constexpr uint8_t kEnter = 13;
+// Terminals send the bytes of one key together; a gap of a few ticks (about 150 ms) between
+// them means the key has ended, and an ESC with nothing after it is a lone ESC.
+constexpr uint32_t kKeyGapTicks = 3;
+// Longer sequences than this are no key a terminal sends; the bytes past it come as keys.
+constexpr int kMostSequenceBytes = 32;
+
+// A byte read from the line while decoding a key that turned out not to belong to it: the next
+// key starts with it.
+int held_back_byte = -1;
 
 // Seconds from then to now, across midnight.
 int32_t ElapsedSince(int32_t then) {
@@ -116,21 +132,107 @@ void WaitForLine(int ms) {
   if (Env.clock != nullptr) Env.clock->WaitForInput({LineInputFd()}, ms);
 }
 
+// The next byte of the caller's key: the byte held back, or one that arrives within the gap
+// between the bytes of one key; -1 when none does.
+int NextKeyByte() {
+  if (held_back_byte >= 0) {
+    const int b = held_back_byte;
+    held_back_byte = -1;
+    return b;
+  }
+  const uint32_t start = Env.clock->Ticks();
+  for (;;) {
+    if (ReceiveReady()) return ReceiveByte();
+    if (!CarrierPresent() || Env.clock->Ticks() - start >= kKeyGapTicks) return -1;
+    Env.clock->WaitForInput({LineInputFd()}, kTickWaitMs);
+  }
+}
+
+void HoldBack(int b) { held_back_byte = b; }
+
+// The rest of a key that began with ESC. CSI (ESC [) and SS3 (ESC O) sequences, parameters and
+// intermediates included, are read to their final byte and come back as kNoKey; the Linux
+// console's function keys (ESC [ [ A) too. An ESC followed by anything else, or by nothing, is
+// a lone ESC; the byte after it stays for the next key.
+uint8_t DecodeEscape() {
+  const int introducer = NextKeyByte();
+  if (introducer != '[' && introducer != 'O') {
+    if (introducer >= 0) HoldBack(introducer);
+    return kEsc;
+  }
+  for (int n = 0; n < kMostSequenceBytes; ++n) {
+    const int b = NextKeyByte();
+    if (b < 0) break;  // cut short: what came is dropped
+    if (introducer == '[' && n == 0 && b == '[') {
+      const int key = NextKeyByte();
+      if (key >= 0 && !(key >= 0x40 && key <= 0x7E)) HoldBack(key);
+      break;
+    }
+    if (b >= 0x20 && b <= 0x3F) continue;   // a parameter or an intermediate byte
+    if (b < 0x40 || b > 0x7E) HoldBack(b);  // no part of a sequence: it starts the next key
+    break;
+  }
+  return kNoKey;
+}
+
+// The rest of a UTF-8 character whose lead byte came: the code page 437 byte of the character,
+// or kNoKey when it has none (or the bytes are no character), as an unprintable key.
+uint8_t DecodeUtf8Key(uint8_t lead) {
+  const int more = Utf8ContinuationCount(lead);
+  if (more == 0) return kNoKey;
+  std::string bytes(1, static_cast<char>(lead));
+  for (int i = 0; i < more; ++i) {
+    const int b = NextKeyByte();
+    if (b < 0) return kNoKey;
+    if (!IsUtf8Continuation(static_cast<uint8_t>(b))) {
+      HoldBack(b);
+      return kNoKey;
+    }
+    bytes += static_cast<char>(b);
+  }
+  const int32_t u = DecodeUtf8Sequence(bytes);
+  const int cp437 = u < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(u));
+  // A character that code page 437 draws below 128 (the PC's picture glyphs) would arrive as a
+  // control byte: it is refused too.
+  return cp437 >= 128 ? static_cast<uint8_t>(cp437) : kNoKey;
+}
+
+// One key from the caller, from its first byte.
+uint8_t DecodeCallerKey(uint8_t first) {
+  if (first == kEsc) return DecodeEscape();
+  if (first >= 0x80 && CallerCharset == Charset::kUtf8) return DecodeUtf8Key(first);
+  return first;
+}
+
+uint8_t TakeCallerByte() {
+  if (held_back_byte >= 0) return static_cast<uint8_t>(NextKeyByte());
+  return ReceiveByte();
+}
+
 }  // namespace
+
+KeyWaitLimits StartKeyWait() {
+  DrawStatusLine(false);
+  return KeyWaitLimits{TimeOfDay(), 0};
+}
+
+void CheckKeyWait(KeyWaitLimits& wait) {
+  if (ElapsedSince(wait.start) > kInactivityPeriodSeconds) {
+    DrawStatusLine(false);
+    wait.start = TimeOfDay();
+    if (++wait.periods == kPeriodsBeforeEnd) EndWithMessage(kIdleMessage, kEndingPauseMs);
+  }
+  if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
+}
+
+bool IsEraseKey(uint8_t c) { return c == kBackspace || c == kDel; }
 
 uint8_t GetKey() {
   for (;;) {
-    int32_t t0 = TimeOfDay();
-    DrawStatusLine(false);
-    int periods = 0;
+    KeyWaitLimits wait = StartKeyWait();
     if (RemoteMode() && !CarrierPresent()) EndWithMessage(kCarrierMessage, 0);
     for (;;) {
-      if (ElapsedSince(t0) > kInactivityPeriodSeconds) {
-        DrawStatusLine(false);
-        t0 = TimeOfDay();
-        if (++periods == kPeriodsBeforeEnd) EndWithMessage(kIdleMessage, kEndingPauseMs);
-      }
-      if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
+      CheckKeyWait(wait);
       if (KeyWaiting()) break;
       // A hang-up during the wait ends the call now: waiting out the idle limit would keep the
       // BBS's node for three minutes with a line that can only report its hang-up.
@@ -142,7 +244,7 @@ uint8_t GetKey() {
       if (c != 0) return c;
       continue;  // an extended key was handled: a fresh wait
     }
-    return ReceiveByte();
+    return DecodeCallerKey(TakeCallerByte());
   }
 }
 
@@ -160,22 +262,24 @@ uint8_t ReadLocalKey() {
 
 bool LocalKeyWaiting() { return Env.console != nullptr && Env.console->KeyWaiting(); }
 
-bool KeyWaiting() { return LocalKeyWaiting() || (RemoteMode() && ReceiveReady()); }
+bool KeyWaiting() {
+  return LocalKeyWaiting() || (RemoteMode() && (held_back_byte >= 0 || ReceiveReady()));
+}
 
 int32_t ReadNumber() {
   std::string held;
   for (;;) {
     uint8_t c = GetKey();
-    if (c == 8) {
+    if (IsEraseKey(c)) {
       if (!held.empty()) {
         held.pop_back();
         DoorWrite("\b");
       }
-    } else if (c == 13) {
+    } else if (c == kEnter) {
       int32_t value = ParseWholeNumber(held).value_or(0);
       DoorNewLine();
       return value;
-    } else if (held.size() < kMaxText) {
+    } else if (c >= '0' && c <= '9' && held.size() < kMaxText) {
       held += static_cast<char>(c);
       DoorWrite(std::string_view(&held.back(), 1));
     }

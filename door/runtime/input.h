@@ -6,11 +6,30 @@
 
 namespace bk {
 
+// One key: a local key, or a caller's key decoded from its bytes. A caller's escape sequence
+// (a cursor, function or editing key) comes as the one key kNoKey, which no prompt or menu acts
+// on; a lone ESC stays 27. Under a UTF-8 caller a character comes as its code page 437 byte, or
+// as kNoKey when it has none.
 uint8_t GetKey();
+constexpr uint8_t kNoKey = 0;
+// Backspace (8) and DEL (127, what most terminals send for Backspace) both erase.
+bool IsEraseKey(uint8_t c);
+
+// The limits of one key wait (inactivity periods, time left) for a wait that does other work
+// between its looks at the keyboard, as the animated pause does. StartKeyWait draws the status
+// line; CheckKeyWait ends the call as GetKey does once the wait has been idle too long or the
+// caller's time is up.
+struct KeyWaitLimits {
+  int32_t start;
+  int periods;
+};
+KeyWaitLimits StartKeyWait();
+void CheckKeyWait(KeyWaitLimits& wait);
 // A local key's character, or 0 after handling an extended key.
 uint8_t ReadLocalKey();
 bool LocalKeyWaiting();
 bool KeyWaiting();
+// Digits only (echoed as they come), erase keys, Enter; every other key is ignored.
 int32_t ReadNumber();
 int16_t MinutesOn();
 int16_t TimeLeft();

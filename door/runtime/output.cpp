@@ -1,9 +1,11 @@
-// Door output: every byte goes to the local screen through LocalAnsi and, in remote mode,
-// unchanged to the caller. Colours and cursor moves are ANSI text sent the same way, so the
-// sysop's screen is the interpretation of exactly what the caller got.
+// Door output: every byte goes to the local screen through LocalAnsi and, in remote mode, to the
+// caller in the caller's character set (unchanged under cp437). Colours and cursor moves are ANSI
+// text sent the same way, so the sysop's screen is the interpretation of exactly what the caller
+// got.
 #include "door/runtime/output.h"
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"
@@ -39,7 +41,7 @@ void Use(Preset p) { SetColor(p.fg, p.bg); }
 
 void DoorWrite(std::string_view text) {
   LocalAnsiWrite(text);
-  if (RemoteMode()) RemoteWrite(text);
+  if (RemoteMode()) RemoteWrite(CallerBytes(text));
 }
 
 void DoorWriteLn(std::string_view text) {
@@ -80,7 +82,9 @@ void ClearScreen() {
 }
 
 void ClearScreenKeepColor() {
-  DoorWrite(Call.AnsiEnabled ? "\x1b[2J" : "\f");
+  // ESC[2J homes the cursor only under ANSI-BBS rules; VT100-family terminals leave it where it
+  // was, so the clear homes it outright.
+  DoorWrite(Call.AnsiEnabled ? "\x1b[2J\x1b[H" : "\f");
   DrawStatusLine(false);
 }
 

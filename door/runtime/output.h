@@ -1,5 +1,5 @@
 // Everything the door shows: each byte goes to the local screen through LocalAnsi and, in remote
-// mode, unchanged to the caller.
+// mode, to the caller in the caller's character set (see charset.h).
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,7 @@ std::string AnsiColorText(uint8_t attr);
 // Nothing at all when the caller has no ANSI.
 void SetColor(int fg, int bg);
 void GotoXY(int col, int row);
-// SetWhite, then ESC[2J (or a form feed without ANSI), then the status line.
+// SetWhite, then ESC[2J ESC[H (or a form feed without ANSI), then the status line.
 void ClearScreen();
 // The same clear without selecting white first (chat and shell).
 void ClearScreenKeepColor();

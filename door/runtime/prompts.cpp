@@ -22,6 +22,10 @@ constexpr int kBeepHz = 900;
 constexpr int kBeepMs = 250;
 const char kEraseOne[] = "\b \b";
 
+// What a line takes in: the printable ASCII characters and code page 437's letters, signs, lines
+// and blocks (128-254; 255 is a blank that cannot be told from a space).
+bool IsTextByte(uint8_t c) { return (c >= 32 && c <= 126) || (c >= 128 && c <= 254); }
+
 // The animation cycle: which letter of PAUSE stands lower-case in light blue in each frame.
 constexpr int kPauseFrames[8] = {0, 1, 2, 3, 4, 3, 2, 1};
 
@@ -62,12 +66,15 @@ void AnimatedPause() {
   SetRed();
   DoorWrite("]");
   // The animation also stops when a remote caller hangs up, or the door would run on for good;
-  // the key read that follows notices the lost carrier and ends the call.
+  // the key read that follows notices the lost carrier and ends the call. It keeps the limits of
+  // a key wait, so an idle caller cannot hold the node with the pause on the screen.
+  KeyWaitLimits wait = StartKeyWait();
   do {
     for (int frame = 0; frame < 8; ++frame) {
       DrawPauseFrame(frame, x1, y1);
       Delay(kFrameMs);
     }
+    CheckKeyWait(wait);
   } while (!KeyWaiting() && !(RemoteMode() && !CarrierPresent()));
 }
 
@@ -100,12 +107,12 @@ void ReadLine(std::string& text, int max) {
   for (;;) {
     uint8_t c = GetKey();
     if (c == 13 || c == 14) break;
-    if (c >= 32 && c <= 126) {
+    if (IsTextByte(c)) {
       if (held.size() < limit) {
         held += static_cast<char>(c);
         DoorWrite(std::string_view(&held.back(), 1));
       }
-    } else if (c == 8) {
+    } else if (IsEraseKey(c)) {
       if (!held.empty()) {
         held.pop_back();
         DoorWrite(kEraseOne);

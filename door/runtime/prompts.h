@@ -11,7 +11,8 @@ namespace bk {
 void PausePrompt();
 // The upper-cased key, once it is in `allowed` (which holds upper-case letters).
 char GetChoice(std::string_view allowed);
-// Printable bytes up to max, backspace, Ctrl-U/Ctrl-X; ends on Enter or Ctrl-N.
+// Printable bytes (ASCII and code page 437's 128-254) up to max, backspace or DEL, Ctrl-U/Ctrl-X;
+// ends on Enter or Ctrl-N.
 void ReadLine(std::string& text, int max);
 void Beep(int count);
 void DoorWriteLnNumber(int32_t n);

@@ -136,6 +136,12 @@ class _Stream(pyte.Stream):
     basic = dict(pyte.Stream.basic, **{"\x0c": "form_feed"})
 
 
+class _VtStream(pyte.Stream):
+    """A VT100-family terminal's stream (xterm, PuTTY, a terminal's telnet): pyte's own rules, so a
+    form feed is a line feed and ESC[2J leaves the cursor where it is."""
+    csi = dict(pyte.Stream.csi, **_SCROLL_CSI)
+
+
 class _ByteStream(pyte.ByteStream):
     csi = dict(pyte.ByteStream.csi, **_SCROLL_CSI)
 
@@ -154,20 +160,52 @@ class BbsScreen(SysopScreen):
         self.erase_in_display(2)
 
 
-class Screen:
-    """A pyte screen with the helpers the tests read it through (rows and columns from 1)."""
+class _AnsweringScreen:
+    """Mixed into a caller's screen whose terminal answers the door's requests (the cursor
+    position, ESC[6n) on the line, as real terminals do."""
 
-    def __init__(self, caller=False):
-        self.screen = BbsScreen(COLUMNS, ROWS) if caller else SysopScreen(COLUMNS, ROWS)
+    answer = None  # a function taking the answer's text
+
+    def write_process_input(self, data):
+        if self.answer is not None:
+            self.answer(data)
+
+
+class _BbsCallerScreen(_AnsweringScreen, BbsScreen):
+    pass
+
+
+class _VtCallerScreen(_AnsweringScreen, SysopScreen):
+    pass
+
+
+class Screen:
+    """A pyte screen with the helpers the tests read it through (rows and columns from 1).
+
+    A caller's screen follows ANSI-BBS rules (rules="bbs", the default: SyncTERM, NetRunner) or
+    VT100 rules (rules="vt100": xterm, PuTTY), and decodes what it gets as code page 437 (the
+    default) or UTF-8 (charset="utf-8")."""
+
+    def __init__(self, caller=False, rules="bbs", charset="cp437"):
         if caller:
-            # The caller's side speaks code page 437; pyte gets the decoded text.
-            self.stream = _Stream(self.screen)
-            self._decoder = codecs.getincrementaldecoder("cp437")()
+            if rules == "vt100":
+                self.screen = _VtCallerScreen(COLUMNS, ROWS)
+                self.stream = _VtStream(self.screen)
+            else:
+                self.screen = _BbsCallerScreen(COLUMNS, ROWS)
+                self.stream = _Stream(self.screen)
+            # pyte gets the text as the caller's terminal decodes it.
+            self._decoder = codecs.getincrementaldecoder(charset)(errors="replace")
         else:
+            self.screen = SysopScreen(COLUMNS, ROWS)
             # The console is drawn by ncursesw in UTF-8.
             self.stream = _ByteStream(self.screen)
             self._decoder = None
         self.raw = bytearray()
+
+    def answer_with(self, send):
+        """Makes this terminal answer the door's requests through send(text)."""
+        self.screen.answer = send
 
     def feed(self, data):
         self.raw += data
@@ -367,12 +405,22 @@ def write_protos_dat(folder, archiver=("c:\\bbs\\utils\\pkzip.exe", "-ex"), prot
 
 class CallerLine:
     """The caller's side of the door's COM port: the master of a pty pair whose slave the door
-    opens. Closing the master drops carrier."""
+    opens. Closing the master drops carrier.
 
-    def __init__(self):
+    Two terminals read what the door sends: `screen` follows ANSI-BBS rules, `vt100` follows
+    VT100 rules; both decode the bytes in the caller's charset ("cp437" or "utf-8"), which is
+    also what send() encodes typed text in. answers="bbs" or "vt100" makes that terminal answer
+    the door's cursor-position requests, as a real terminal does; None answers nothing."""
+
+    def __init__(self, charset="cp437", answers=None):
         self.master, self._slave = os.openpty()
         self.slave_path = os.ttyname(self._slave)
-        self.screen = Screen(caller=True)
+        self.charset = charset
+        self.screen = Screen(caller=True, charset=charset)
+        self.vt100 = Screen(caller=True, rules="vt100", charset=charset)
+        if answers is not None:
+            answering = self.screen if answers == "bbs" else self.vt100
+            answering.answer_with(lambda text: os.write(self.master, text.encode("ascii")))
         self.open = True
 
     def pump(self, timeout):
@@ -387,10 +435,14 @@ class CallerLine:
             return False
         if data:
             self.screen.feed(data)
+            self.vt100.feed(data)
         return bool(data)
 
     def send(self, text):
-        os.write(self.master, text.encode("cp437"))
+        os.write(self.master, text.encode(self.charset))
+
+    def send_bytes(self, data):
+        os.write(self.master, data)
 
     def drop_carrier(self):
         if self.open:
@@ -440,19 +492,21 @@ class Door:
     the sysop's console. console="named": the door has no terminal of its own and is told to draw
     on a separate pty through BOARDKEEP_CONSOLE. console="none": no console at all
     (BOARDKEEP_CONSOLE=none). Without a controlling pty, standard input is /dev/null.
-    caller=True adds a CallerLine as COM1.
+    caller=True adds a CallerLine as COM1; caller_charset and caller_answers go to it.
     """
 
     def __init__(self, folder, args=("boardkeep.cfg", "/L"), console="pty", term="xterm-256color",
-                 caller=False, env=None, program=None, argv=None):
+                 caller=False, env=None, program=None, argv=None, caller_charset="cp437",
+                 caller_answers=None):
         self.folder = folder
         self.term = term
-        self.caller = CallerLine() if caller else None
+        self.caller = CallerLine(caller_charset, caller_answers) if caller else None
         self.console = Screen() if console in ("pty", "named") else None
         self._named = ConsolePty() if console == "named" else None
         environ = dict(os.environ)
         environ.update({"TERM": term, "LC_ALL": "C.UTF-8", "LANG": "C.UTF-8"})
-        for name in ("BOARDKEEP_CONSOLE", "BOARDKEEP_LINE", "COLUMNS", "LINES"):
+        for name in ("BOARDKEEP_CONSOLE", "BOARDKEEP_LINE", "BOARDKEEP_CHARSET", "COLUMNS",
+                     "LINES"):
             environ.pop(name, None)
         if self.caller:
             environ["BOARDKEEP_COM1"] = self.caller.slave_path

@@ -101,7 +101,11 @@ TEST_F(AdsTest, DownloadSendsOnlyAPlainStoredName) {
   const StoredCase cases[] = {
       {"NEWS.ZIP", true},    {"..\\..\\x", false}, {"-opt", false}, {"MY AD.ZIP", false},
       {"C:BOOT.INI", false}, {"a;rm -rf", false},  {"NONE", false}, {"", false},
+      {"GONE.ZIP", false},  // a plain name whose file is not there
   };
+  std::filesystem::create_directory(dir_ / "ADS");
+  WriteFileBytes(dir_ / "ADS" / "NEWS.ZIP", "PK");
+  WriteFileBytes(dir_ / "x", "not an ad");
   for (const StoredCase& c : cases) {
     SCOPED_TRACE(c.ad);
     programs_.calls.clear();
@@ -120,7 +124,18 @@ TEST_F(AdsTest, DownloadSendsOnlyAPlainStoredName) {
   }
 }
 
+TEST_F(AdsTest, DownloadFindsTheAdWhateverTheLetterCaseOnDisk) {
+  std::filesystem::create_directory(dir_ / "ads");
+  WriteFileBytes(dir_ / "ads" / "news.zip", "PK");
+  CurrentListing = Listing("Board", "NEWS.ZIP");
+  RunWithKeys("d", [] { DownloadAd(); });
+  ASSERT_EQ(1u, programs_.calls.size());
+  EXPECT_EQ("ADS\\NEWS.ZIP", programs_.calls[0].args.back());
+}
+
 TEST_F(AdsTest, DownloadWithoutAProtocolSendsNothing) {
+  std::filesystem::create_directory(dir_ / "ADS");
+  WriteFileBytes(dir_ / "ADS" / "NEWS.ZIP", "PK");
   CurrentListing = Listing("Board", "NEWS.ZIP");
   for (const char* key : {"?", "q", "z"}) {
     RunWithKeys(key, [] { DownloadAd(); });

@@ -148,7 +148,7 @@ TEST_F(EntryFormTest, EachLetterChangesItsFieldsAndSaves) {
        }},
       {"E hours", "E9pm - 6am\r", [](ListingRecord& l) { l.Hours = "9pm - 6am"; },
        [](const RecordView& r) { EXPECT_EQ("9pm - 6am", r.Text(L::kHours)); }},
-      {"F asks again out of range; min may exceed max", "F0\r116000\r28800\r-1\rx\r2400\r",
+      {"F asks again out of range; min may exceed max", "F0\r116000\r28800\r999999\rx\r2400\r",
        [](ListingRecord& l) {
          l.MinBaud = 28800;
          l.MaxBaud = 2400;

@@ -35,6 +35,9 @@ class CardTest : public DoorTest {
     ContinueAfterCard = false;
     ScanPosition = 0;
     CardsShown = 0;
+    // The sample listings' ad, where the ad download looks for it.
+    std::filesystem::create_directory(dir_ / "ADS");
+    WriteFileBytes(dir_ / "ADS" / "NEWS.ZIP", "PK");
   }
 
   // Writes the records as BrdKeep.Dat, numbering them 1.., plus `tail` extra bytes.

@@ -101,7 +101,7 @@ TEST_F(SearchTest, EveryCriterionFindsWhatItShould) {
       {"g1234\r ", {}, 1},  // taken as 123
       {"g1\ryyyy ", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 1},
       {"h2400\ryy", {"Alpha", "Bravo"}, 0},
-      {"h116000\r-1\r2400\ryy", {"Alpha", "Bravo"}, 0},
+      {"h116000\r999999\r2400\ryy", {"Alpha", "Bravo"}, 0},
       {"h115999\r ", {}, 1},
       {"h300\ry ", {"Alpha"}, 1},
       {"iwildcat\ry", {"Alpha"}, 0},
@@ -278,7 +278,7 @@ TEST_F(SearchTest, OutOfRangeNumbersAskAgain) {
   WriteBoards();
   std::string sent = Search("g-5\r-99\r0\r");
   EXPECT_EQ(3, Count(sent, "Enter LEAST number of nodes to search for "));
-  sent = Search("h116000\r-1\r115999\r ");
+  sent = Search("h116000\r999999\r115999\r ");
   EXPECT_EQ(3, Count(sent, "Enter LOWEST baudrate to search for "));
   EXPECT_EQ(1, Count(sent, "No Matches Found"));
   sent = Search("gabcd\r");  // three characters taken, not a number: 0 ends the search
@@ -324,7 +324,7 @@ TEST_F(SearchTest, ArtLookSearchShowsCardsAndTheArtNotice) {
   WriteBoards();
   std::string sent = Search("ctamp\r ");
   EXPECT_EQ(1, Count(sent, "Sorry...  No Matches Found !"));
-  sent = Search("hl\r");  // letters convert to 0
+  sent = Search("hl\r");  // the number prompt takes no letters: an empty entry is 0
   EXPECT_EQ(0, Count(sent, "No Matches Found"));
   sent = Search("h2400\ryy");
   EXPECT_EQ(2, Count(sent, "BBS Name       "));

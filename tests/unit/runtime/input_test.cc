@@ -5,6 +5,7 @@
 #include <string>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
@@ -21,6 +22,10 @@ class InputTest : public DoorTest {
     DoorTest::SetUp();
     Call.LogonTime = TimeOfDay();
     start_ms_ = clock_.NowMs();
+  }
+  void TearDown() override {
+    CallerCharset = Charset::kCp437;
+    DoorTest::TearDown();
   }
   double SecondsWaited() const { return (clock_.NowMs() - start_ms_) / 1000.0; }
   // Runs fn after `seconds` of fake time have passed in the door's waits.
@@ -264,21 +269,32 @@ TEST_F(InputTest, MinutesOnAcrossMidnight) {
   EXPECT_EQ(55, TimeLeft());
 }
 
-TEST_F(InputTest, ReadNumber) {
+TEST_F(InputTest, ReadNumberTakesAndEchoesDigitsOnly) {
   GoRemote();
   struct Case {
-    const char* keys;
+    const char* keys;  // from the caller
     int32_t value;
     const char* echo;
   };
   const Case cases[] = {
-      {"12x\r", 0, "12x"},  {"-5\r", -5, "-5"},        {"70000\r", 70000, "70000"},
-      {"$1F\r", 31, "$1F"}, {"\b9\b\b7\r", 7, "9\b7"}, {"\r", 0, ""},
-      {"+\r", 0, "+"},
+      {"12x\r", 12, "12"},
+      {"-5\r", 5, "5"},
+      {"70000\r", 70000, "70000"},
+      {"$1F\r", 1, "1"},
+      {"\b9\b\b7\r", 7, "9\b7"},
+      {"\x7f"
+       "9\x7f\x7f"
+       "7\r",
+       7, "9\b7"},
+      {"\r", 0, ""},
+      {"+\r", 0, ""},
+      {"24\x1b[A00\r", 2400, "2400"},
+      {"1\x1bOB2\x1b[3~\r", 12, "12"},
+      {"99999999999\r", 0, "99999999999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    console_.Type(c.keys);
+    line_->Feed(c.keys);
     EXPECT_EQ(c.value, ReadNumber());
     EXPECT_EQ(std::string(c.echo) + "\x1b[0;37;40m\r\n\x1b[0;37;40m", TakeSent());
   }
@@ -286,6 +302,126 @@ TEST_F(InputTest, ReadNumber) {
   console_.Type(std::string(300, '1') + "\r");
   EXPECT_EQ(0, ReadNumber());
   EXPECT_EQ(std::string(255, '1') + "\x1b[0;37;40m\r\n\x1b[0;37;40m", TakeSent());
+}
+
+// The sequences terminals send for cursor, function and editing keys: each is one key that no
+// prompt acts on, and the key after it comes through intact.
+TEST_F(InputTest, CallerEscapeSequencesAreOneKey) {
+  GoRemote();
+  struct Sequence {
+    const char* key;
+    const char* bytes;
+  };
+  const Sequence sequences[] = {
+      {"up", "\x1b[A"},
+      {"down", "\x1b[B"},
+      {"right", "\x1b[C"},
+      {"left", "\x1b[D"},
+      {"up, keypad mode", "\x1bOA"},
+      {"left, keypad mode", "\x1bOD"},
+      {"home", "\x1b[H"},
+      {"end", "\x1b[F"},
+      {"home, vt220", "\x1b[1~"},
+      {"end, vt220", "\x1b[4~"},
+      {"home, keypad", "\x1bOH"},
+      {"insert", "\x1b[2~"},
+      {"delete", "\x1b[3~"},
+      {"page up", "\x1b[5~"},
+      {"page down", "\x1b[6~"},
+      {"F1, xterm", "\x1bOP"},
+      {"F1, vt220", "\x1b[11~"},
+      {"F1, linux", "\x1b[[A"},
+      {"F5, linux", "\x1b[[E"},
+      {"F5", "\x1b[15~"},
+      {"F12", "\x1b[24~"},
+      {"shift-F1", "\x1b[1;2P"},
+      {"ctrl-right", "\x1b[1;5C"},
+      {"shift-tab", "\x1b[Z"},
+      {"paste start", "\x1b[200~"},
+      {"private parameter", "\x1b[?1;2c"},
+  };
+  for (const Sequence& s : sequences) {
+    SCOPED_TRACE(s.key);
+    line_->Feed(std::string(s.bytes) + "x");
+    EXPECT_EQ(kNoKey, GetKey());
+    EXPECT_EQ('x', GetKey());
+    EXPECT_FALSE(KeyWaiting());
+  }
+}
+
+TEST_F(InputTest, LoneEscStaysEscape) {
+  GoRemote();
+  line_->Feed("\x1b");
+  EXPECT_EQ(27, GetKey());  // nothing follows within the gap
+  EXPECT_LT(SecondsWaited(), 0.5);
+  line_->Feed("\x1bq\x1b\x1b[Cz");
+  EXPECT_EQ(27, GetKey());
+  EXPECT_EQ('q', GetKey());
+  EXPECT_EQ(27, GetKey());
+  EXPECT_EQ(kNoKey, GetKey());
+  EXPECT_EQ('z', GetKey());
+}
+
+TEST_F(InputTest, BrokenSequencesEndWithoutEatingTheNextKey) {
+  GoRemote();
+  // Interrupted by a byte that cannot belong to it: that byte is the next key.
+  line_->Feed("\x1b[12\r");
+  EXPECT_EQ(kNoKey, GetKey());
+  EXPECT_EQ(13, GetKey());
+  // Cut short by a pause: the key typed a second later comes through.
+  line_->Feed("\x1b[1;");
+  At(1.0, [this] { line_->Feed("y"); });
+  EXPECT_EQ(kNoKey, GetKey());
+  EXPECT_EQ('y', GetKey());
+  clock_.on_wait = nullptr;
+  // A run of parameters past any real key's length ends the sequence at the bound.
+  line_->Feed("\x1b[" + std::string(200, '1') + "A");
+  EXPECT_EQ(kNoKey, GetKey());
+  int keys = 0;
+  while (KeyWaiting()) {
+    GetKey();
+    ++keys;
+  }
+  EXPECT_GT(keys, 100);
+}
+
+TEST_F(InputTest, Utf8CallerTypesCodePage437Characters) {
+  GoRemote();
+  struct Typed {
+    const char* what;
+    const char* bytes;
+    uint8_t key;
+  };
+  const Typed typed[] = {
+      {"e acute", "\xc3\xa9", 0x82},
+      {"u umlaut", "\xc3\xbc", 0x81},
+      {"box line", "\xe2\x94\x80", 0xc4},
+      {"sharp s", "\xc3\x9f", 0xe1},
+      {"beta for the sharp s", "\xce\xb2", 0xe1},
+      {"no form: euro", "\xe2\x82\xac", kNoKey},
+      {"no form: emoji", "\xf0\x9f\x98\x80", kNoKey},
+      {"picture glyph would be a control", "\xe2\x98\xba", kNoKey},
+      {"stray continuation byte", "\xa9", kNoKey},
+      {"overlong", "\xe0\x80\xaf", kNoKey},
+      {"ascii", "a", 'a'},
+  };
+  CallerCharset = Charset::kUtf8;
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.what);
+    line_->Feed(std::string(t.bytes) + "!");
+    EXPECT_EQ(t.key, GetKey());
+    EXPECT_EQ('!', GetKey());
+    EXPECT_FALSE(KeyWaiting());
+  }
+  // A character broken off by another key: that key survives.
+  line_->Feed("\xc3z");
+  EXPECT_EQ(kNoKey, GetKey());
+  EXPECT_EQ('z', GetKey());
+  // A code page 437 caller's bytes are its characters.
+  CallerCharset = Charset::kCp437;
+  line_->Feed("\xc3\xa9");
+  EXPECT_EQ(0xc3, GetKey());
+  EXPECT_EQ(0xa9, GetKey());
 }
 
 TEST_F(InputTest, DetectAnsiLocallyIsTrueAndSilent) {

@@ -83,7 +83,7 @@ TEST_F(OutputTest, ClearScreenSelectsWhiteClearsAndRedrawsTheStatusLine) {
   DoorWrite("junk");
   TakeSent();
   ClearScreen();
-  EXPECT_EQ("\x1b[0;1;37;40m\x1b[2J", TakeSent());
+  EXPECT_EQ("\x1b[0;1;37;40m\x1b[2J\x1b[H", TakeSent());
   EXPECT_EQ("", Row(1));
   EXPECT_EQ(0x0F, LocalAttribute());
   EXPECT_EQ(1, WhereX());
@@ -94,7 +94,7 @@ TEST_F(OutputTest, ClearScreenSelectsWhiteClearsAndRedrawsTheStatusLine) {
   SetColor(4, 2);
   TakeSent();
   ClearScreenKeepColor();
-  EXPECT_EQ("\x1b[2J", TakeSent());
+  EXPECT_EQ("\x1b[2J\x1b[H", TakeSent());
   EXPECT_EQ(0x24, LocalAttribute());
 }
 

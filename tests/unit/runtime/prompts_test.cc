@@ -120,7 +120,13 @@ TEST_F(PromptsTest, ReadLine) {
       {"ctrl-u erases all", "abc\x15z\r", 10, "z", "abc\b \b\b \b\b \bz"},
       {"ctrl-x erases all", "ab\x18\r", 10, "", "ab\b \b\b \b"},
       {"ctrl-n ends", "hi\x0ex\r", 10, "hi", "hi"},
-      {"line feed and others ignored", "a\n\t\x7f\x1b\x01~b\r", 10, "a~b", "a~b"},
+      {"line feed and others ignored", "a\n\t\x1b\x01~b\r", 10, "a~b", "a~b"},
+      {"DEL erases as backspace does",
+       "ab\x7f\x7f\x7f"
+       "c\r",
+       10, "c", "ab\b \b\b \bc"},
+      {"code page 437 letters and lines", "\x82t\xe9\xc4\xff\r", 10, "\x82t\xe9\xc4",
+       "\x82t\xe9\xc4"},
       {"zero maximum holds nothing", "abc\r", 0, "", ""},
   };
   for (const Case& c : cases) {
@@ -132,11 +138,30 @@ TEST_F(PromptsTest, ReadLine) {
     EXPECT_EQ(c.text, text);
     EXPECT_EQ(std::string(c.echo) + kLineEnd, TakeSent());
   }
-  // Bytes from the caller count the same as local keys.
-  line_->Feed("r1\r");
+  // Bytes from the caller count the same as local keys; a caller's cursor key types nothing.
+  line_->Feed("r1\x1b[A\x1bOD\x1b[3~2\r");
   std::string text;
   ReadLine(text, 5);
-  EXPECT_EQ("r1", text);
+  EXPECT_EQ("r12", text);
+  EXPECT_EQ("r12" + kLineEnd, TakeSent());
+}
+
+TEST_F(PromptsTest, AnimatedPauseKeepsTheInactivityLimit) {
+  Call.UserName = "Idle Caller";
+  const int64_t start = clock_.NowMs();
+  EXPECT_EQ(0, RunUntilEnd([] { PausePrompt(); }));
+  const double waited = (clock_.NowMs() - start) / 1000.0;
+  EXPECT_GT(waited, 180);
+  EXPECT_LT(waited, 190);
+  EXPECT_NE(std::string::npos, TakeSent().find("Keyboard input time has expired!"));
+}
+
+TEST_F(PromptsTest, AnimatedPauseEndsWhenTheTimeIsUp) {
+  Call.TimeLimit = 1;
+  const int64_t start = clock_.NowMs();
+  EXPECT_EQ(0, RunUntilEnd([] { PausePrompt(); }));
+  EXPECT_LT((clock_.NowMs() - start) / 1000.0, 62);
+  EXPECT_NE(std::string::npos, TakeSent().find("Sorry, your time has expired!"));
 }
 
 TEST_F(PromptsTest, BeepIsLocalOnly) {
