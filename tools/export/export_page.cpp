@@ -35,7 +35,9 @@ th button:focus-visible { outline: 2px solid #2b6cb0; }
 th[aria-sort=ascending] button::after { content: " \25B2"; }
 th[aria-sort=descending] button::after { content: " \25BC"; }
 tbody tr:nth-child(even) { background: var(--band); }
-td.n { text-align: right; }
+td { min-width: 5em; }
+td.n { text-align: right; min-width: 0; }
+td.nw { white-space: nowrap; }
 html.loading tbody tr:nth-child(n+251) { display: none; }
 #more { font: inherit; margin: 10px 18px; padding: 4px 12px; }
 .empty { padding: 18px; }
@@ -187,14 +189,16 @@ void Row(std::string& out, const ListingRecord& r) {
          std::to_string(r.MinBaud) + "\" data-max=\"" + std::to_string(r.MaxBaud) + "\">";
   NumberCell(out, r.RecordNumber);
   Cell(out, r.BoardName);
-  Cell(out, r.PhoneText);
+  out += "<td class=nw>";
+  out += Html(r.PhoneText);
+  out += "</td>";
   NumberCell(out, r.Nodes);
   Cell(out, r.City);
   Cell(out, r.State);
   Cell(out, r.Hours);
   // Sorted by the lowest speed, then by the highest.
-  out += "<td data-v=\"" + std::to_string(static_cast<int64_t>(r.MinBaud) * 1000000 + r.MaxBaud) +
-         "\">";
+  out += "<td class=nw data-v=\"" +
+         std::to_string(static_cast<int64_t>(r.MinBaud) * 1000000 + r.MaxBaud) + "\">";
   out += Html(r.BaudText);
   out += "</td>";
   Cell(out, r.OnlineStorage);
