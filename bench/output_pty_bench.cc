@@ -1,33 +1,49 @@
-// The remote output path through a pty: the door's DoorWrite (the local screen's LocalAnsi, then
-// one write and a drain on the line) of a stream of screens in the pieces the door sends them in,
-// against `cat` of the same bytes into the same pty. A reader thread drains the pty's far side
-// in both. Both report bytes per second of wall time and CPU per byte of the writer alone.
+// The remote output path through a pty, against `cat` of the same bytes into the same kind of
+// pty, with a reader thread draining the pty's far side as a BBS's pump or a terminal would:
+//
+// - a stream of card-like screens in the pieces the door sends them in, once flushed at each
+//   piece (each DoorWrite its own write and drain: the line before output was buffered) and
+//   once at each screen's key wait (the door now);
+// - 100 art main menus, each drawn by the door's own DrawMainMenu and flushed as the key wait
+//   after it flushes, against `cat` of the very bytes they came to.
+//
+// Every run reports the line writes (the driver's writes to the device) and the write system
+// calls per screen besides its time; cat's figures are per run of cat.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "door/data/color_scheme.h"
+#include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
+#include "platform/line_devices.h"
 #include "platform/testing/fakes.h"
 #include "platform/testing/pty_pair.h"
 
 namespace bk {
 namespace {
+
+constexpr int kMenus = 100;
 
 // A card-like screen as the door draws it, cut where the door cuts its writes: every colour
 // change, cursor move and line end is a DoorWrite of its own.
@@ -50,26 +66,36 @@ std::vector<std::string> ScreenPieces() {
   return pieces;
 }
 
-constexpr size_t kStreamBytes = 2 << 20;
+constexpr int kStreamScreens = 400;
 
-struct Stream {
-  std::vector<std::string> pieces;
-  size_t bytes = 0;
-  Stream() {
-    const std::vector<std::string> screen = ScreenPieces();
-    while (bytes < kStreamBytes) {
-      for (const std::string& p : screen) {
-        pieces.push_back(p);
-        bytes += p.size();
-      }
-    }
+size_t Bytes(const std::vector<std::string>& pieces) {
+  size_t n = 0;
+  for (const std::string& p : pieces) n += p.size();
+  return n;
+}
+
+// The line with a count of the writes the driver hands it.
+class CountingLine final : public SerialDevice {
+ public:
+  explicit CountingLine(std::unique_ptr<SerialDevice> line) : line_(std::move(line)) {}
+  void Configure(int32_t speed, int data_bits, int parity, int stop_bits) override {
+    line_->Configure(speed, data_bits, parity, stop_bits);
   }
-  std::string Joined() const {
-    std::string all;
-    all.reserve(bytes);
-    for (const std::string& p : pieces) all += p;
-    return all;
+  size_t Read(uint8_t* buf, size_t max) override { return line_->Read(buf, max); }
+  void Write(const uint8_t* data, size_t n) override {
+    ++writes;
+    line_->Write(data, n);
   }
+  bool Carrier() override { return line_->Carrier(); }
+  bool HandlesXonXoff() const override { return line_->HandlesXonXoff(); }
+  void Close() override { line_->Close(); }
+  int InputFd() const override { return line_->InputFd(); }
+  int ChildFd() const override { return line_->ChildFd(); }
+
+  int64_t writes = 0;
+
+ private:
+  std::unique_ptr<SerialDevice> line_;
 };
 
 // Drains the pty's master as fast as a terminal emulator that never stops reading.
@@ -89,7 +115,6 @@ class Drain {
     }
     return true;
   }
-  size_t Got() const { return got_.load(); }
 
  private:
   void Run() {
@@ -114,42 +139,148 @@ int64_t ThreadCpuNs() {
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-void BM_DoorWriteToPty(benchmark::State& state) {
+// Write system calls of this process so far (the kernel's count in /proc/self/io).
+int64_t WriteSyscalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "syscw:") return value;
+  }
+  return -1;
+}
+
+// The door in remote mode on a pty line, every write to the line counted.
+struct DoorOnPty {
+  FakeConsole console;
+  FakeClock clock;
+  PtyPair pty;
+  CountingLine* line = nullptr;
+
+  bool Open() {
+    Env.console = &console;
+    Env.clock = &clock;
+    ResetCallState();
+    ResetLocalScreen();
+    auto tty = OpenLineSpec(pty.slave_path());
+    if (pty.master() < 0 || tty == nullptr) return false;
+    auto counting = std::make_unique<CountingLine>(std::move(tty));
+    line = counting.get();
+    AttachLine(std::move(counting));
+    Call.BaudRate = 38400;
+    Call.ComPort = 1;
+    return true;
+  }
+  ~DoorOnPty() { ClosePort(); }
+};
+
+void ReportPerScreen(benchmark::State& state, int64_t screens, int64_t writes, int64_t syscalls,
+                     int64_t bytes, int64_t cpu_ns) {
+  state.SetBytesProcessed(bytes);
+  state.counters["line_writes_per_screen"] =
+      static_cast<double>(writes) / static_cast<double>(screens);
+  state.counters["write_syscalls_per_screen"] =
+      static_cast<double>(syscalls) / static_cast<double>(screens);
+  state.counters["cpu_ns_per_byte"] = static_cast<double>(cpu_ns) / static_cast<double>(bytes);
+  state.counters["bytes_per_screen"] = static_cast<double>(bytes) / static_cast<double>(screens);
+}
+
+// The card stream; flush_each_piece: a flush after every DoorWrite, as the line used to write.
+void DoorStreamToPty(benchmark::State& state, bool flush_each_piece) {
+  DoorOnPty door;
+  if (!door.Open()) {
+    state.SkipWithError("no pty");
+    return;
+  }
+  const std::vector<std::string> screen = ScreenPieces();
+  const size_t screen_bytes = Bytes(screen);
+  Drain drain(door.pty.master());
+  size_t expected = 0;
+  int64_t cpu_ns = 0, writes = 0, syscalls = 0, screens = 0;
+  for (auto _ : state) {
+    const int64_t writes_before = door.line->writes, syscalls_before = WriteSyscalls();
+    const int64_t cpu_before = ThreadCpuNs();
+    for (int s = 0; s < kStreamScreens; ++s) {
+      for (const std::string& piece : screen) {
+        DoorWrite(piece);
+        if (flush_each_piece) FlushOutput();
+      }
+      FlushOutput();  // the screen's key wait
+    }
+    cpu_ns += ThreadCpuNs() - cpu_before;
+    writes += door.line->writes - writes_before;
+    syscalls += WriteSyscalls() - syscalls_before;
+    screens += kStreamScreens;
+    expected += kStreamScreens * screen_bytes;
+    if (!drain.WaitFor(expected)) state.SkipWithError("the pty did not pass every byte");
+  }
+  ReportPerScreen(state, screens, writes, syscalls, static_cast<int64_t>(expected), cpu_ns);
+}
+
+void BM_DoorWriteToPtyPerPiece(benchmark::State& state) { DoorStreamToPty(state, true); }
+BENCHMARK(BM_DoorWriteToPtyPerPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DoorWriteToPty(benchmark::State& state) { DoorStreamToPty(state, false); }
+BENCHMARK(BM_DoorWriteToPty)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void UseArtLook() {
+  Colors = ColorScheme{};
+  ExtendedAnsiActive = true;
+  IsSysop = true;
+}
+
+// The bytes of one art main menu as the caller gets them.
+std::string OneMainMenu() {
   FakeConsole console;
   FakeClock clock;
   Env.console = &console;
   Env.clock = &clock;
   ResetCallState();
   ResetLocalScreen();
-  PtyPair pty;
-  auto line = OpenLineSpec(pty.slave_path());
-  if (pty.master() < 0 || line == nullptr) {
+  auto device = std::make_unique<FakeSerialDevice>();
+  FakeSerialDevice* line = device.get();
+  AttachLine(std::move(device));
+  Call.BaudRate = 38400;
+  UseArtLook();
+  DrawMainMenu();
+  FlushOutput();
+  std::string bytes = line->sent;
+  ClosePort();
+  return bytes;
+}
+
+void BM_MainMenusToPty(benchmark::State& state) {
+  const size_t menu_bytes = OneMainMenu().size();
+  DoorOnPty door;
+  if (!door.Open()) {
     state.SkipWithError("no pty");
     return;
   }
-  AttachLine(std::move(line));
-  Call.BaudRate = 38400;
-  Call.ComPort = 1;
-  const Stream stream;
-  Drain drain(pty.master());
+  UseArtLook();
+  Drain drain(door.pty.master());
   size_t expected = 0;
-  int64_t cpu_ns = 0;
+  int64_t cpu_ns = 0, writes = 0, syscalls = 0, menus = 0;
   for (auto _ : state) {
+    const int64_t writes_before = door.line->writes, syscalls_before = WriteSyscalls();
     const int64_t cpu_before = ThreadCpuNs();
-    for (const std::string& piece : stream.pieces) DoorWrite(piece);
+    for (int m = 0; m < kMenus; ++m) {
+      DrawMainMenu();
+      FlushOutput();  // the menu's key wait
+    }
     cpu_ns += ThreadCpuNs() - cpu_before;
-    expected += stream.bytes;
+    writes += door.line->writes - writes_before;
+    syscalls += WriteSyscalls() - syscalls_before;
+    menus += kMenus;
+    expected += kMenus * menu_bytes;
     if (!drain.WaitFor(expected)) state.SkipWithError("the pty did not pass every byte");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.bytes));
-  state.counters["cpu_ns_per_byte"] =
-      static_cast<double>(cpu_ns) / static_cast<double>(state.iterations() * stream.bytes);
-  state.counters["writes_per_iteration"] = static_cast<double>(stream.pieces.size());
-  ClosePort();
+  ReportPerScreen(state, menus, writes, syscalls, static_cast<int64_t>(expected), cpu_ns);
 }
-BENCHMARK(BM_DoorWriteToPty)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainMenusToPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CatToPty(benchmark::State& state) {
+// `cat` of `bytes` from a file into a pty set up as the door's line is, timed from the start of
+// cat until the reader has every byte.
+void CatToPty(benchmark::State& state, const std::string& bytes) {
   PtyPair pty;
   if (pty.master() < 0) {
     state.SkipWithError("no pty");
@@ -157,11 +288,9 @@ void BM_CatToPty(benchmark::State& state) {
   }
   // The slave set up exactly as the door's line sets it, and kept open as the door keeps it.
   auto line = OpenLineSpec(pty.slave_path());
-  const Stream stream;
   char path[] = "/tmp/bk-bench-cat-XXXXXX";
   int file = mkstemp(path);
-  const std::string all = stream.Joined();
-  if (file < 0 || write(file, all.data(), all.size()) != static_cast<ssize_t>(all.size())) {
+  if (file < 0 || write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
     state.SkipWithError("cannot write the stream file");
     return;
   }
@@ -181,7 +310,7 @@ void BM_CatToPty(benchmark::State& state) {
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    expected += stream.bytes;
+    expected += bytes.size();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !drain.WaitFor(expected)) {
       state.SkipWithError("cat failed");
       break;
@@ -192,11 +321,27 @@ void BM_CatToPty(benchmark::State& state) {
               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1000LL;
   }
   unlink(path);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.bytes));
+  state.SetBytesProcessed(static_cast<int64_t>(expected));
   state.counters["cpu_ns_per_byte"] =
-      static_cast<double>(cpu_ns) / static_cast<double>(state.iterations() * stream.bytes);
+      static_cast<double>(cpu_ns) / static_cast<double>(std::max<size_t>(expected, 1));
+}
+
+void BM_CatToPty(benchmark::State& state) {
+  std::string all;
+  for (int s = 0; s < kStreamScreens; ++s) {
+    for (const std::string& piece : ScreenPieces()) all += piece;
+  }
+  CatToPty(state, all);
 }
 BENCHMARK(BM_CatToPty)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_CatMainMenusToPty(benchmark::State& state) {
+  const std::string menu = OneMainMenu();
+  std::string all;
+  for (int m = 0; m < kMenus; ++m) all += menu;
+  CatToPty(state, all);
+}
+BENCHMARK(BM_CatMainMenusToPty)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace bk

@@ -69,6 +69,7 @@ void RemoteDoorWrite(benchmark::State& state, size_t chunk) {
     for (size_t at = 0; at < stream.size(); at += chunk) {
       DoorWrite(std::string_view(stream).substr(at, chunk));
     }
+    FlushOutput();
     line->sent.clear();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
@@ -94,6 +95,7 @@ void BM_DrawMainMenu(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     DrawMainMenu();
+    FlushOutput();  // as the key wait after the menu does
     bytes = line->sent.size();
     line->sent.clear();
   }

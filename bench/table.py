@@ -1,9 +1,14 @@
-"""Prints the benchmark table from the JSON results that bench/run.sh left in a folder."""
+"""Prints the benchmark table from the JSON results that bench/run.sh left in a folder: each
+figure beside what it is measured against, with the ratio and, where there is one, the goal."""
 
 import glob
 import json
 import os
 import sys
+
+MENU_GOAL = 3.0  # the door's 100 main menus at most this many times cat's time
+SEARCH_GOAL = 1.0  # the no-match search at most SQLite LIKE's time (and within 3x at worst)
+PEAK_RSS_GOAL_KIB = 8 * 1024
 
 
 def load(folder):
@@ -24,44 +29,129 @@ def ms(b):
     return b["real_time"] * scale
 
 
+def against_goal(ratio, goal):
+    return "%.2f x (goal <= %g: %s)" % (ratio, goal, "met" if ratio <= goal else "NOT met")
+
+
+class Table:
+    def __init__(self, runs):
+        self.runs = runs
+        self.rows = []
+        self.missing = []
+
+    def bench(self, name):
+        """The run of a Google Benchmark, or None (noted as missing) when it did not run."""
+        run = self.runs.get(name)
+        if run is None and name not in self.missing:
+            self.missing.append(name)
+        return run
+
+    def add(self, label, value="", against_label="", against="", ratio=""):
+        self.rows.append((label, value, against_label, against, ratio))
+
+    def print(self, heading):
+        widths = [max(len(r[i]) for r in self.rows) for i in range(5)]
+        print(heading)
+        for r in self.rows:
+            print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+        for name in self.missing:
+            print("  (not measured: %s did not run)" % name)
+
+
+def output_rows(t, whole):
+    menus = whole["menus"]
+    door, cat = t.bench("BM_MainMenusToPty"), t.bench("BM_CatMainMenusToPty")
+    if door and cat:
+        t.add("%d art main menus to a pty reader, in-process: door (ms)" % menus,
+              "%.2f" % ms(door), "cat of the same bytes (ms)", "%.2f" % ms(cat),
+              against_goal(ms(door) / ms(cat), MENU_GOAL))
+    t.add("  whole process, L typed ahead (drawn again at once): door (ms)",
+          "%.1f" % whole["menus_door_ms"], "cat (ms)", "%.2f" % whole["menus_cat_ms"],
+          against_goal(whole["menus_door_ms"] / whole["menus_cat_ms"], MENU_GOAL))
+    pauses = menus * whole["echo_pause_ms"]
+    echoed = whole["echoed_menus_door_ms"]
+    t.add("  whole process, '?' typed ahead: door (ms)", "%.0f" % echoed,
+          "of it the %d echo pauses (ms)" % menus, "%d" % pauses,
+          "%.1f ms besides the pauses; cat %.2f ms" % (echoed - pauses,
+                                                        whole["echoed_menus_cat_ms"]))
+    if door:
+        t.add("Writes per art main menu: to the line (in-process)",
+              "%.0f" % door["line_writes_per_screen"], "write system calls",
+              "%.0f" % door["write_syscalls_per_screen"],
+              "whole process: %.0f system calls a menu" % whole["menus_write_syscalls_per_menu"])
+    piece, screen = t.bench("BM_DoorWriteToPtyPerPiece"), t.bench("BM_DoorWriteToPty")
+    stream_cat = t.bench("BM_CatToPty")
+    if piece and screen:
+        t.add("Card screens to a pty, writes a screen: one a DoorWrite (unbuffered)",
+              "%.0f" % piece["line_writes_per_screen"], "flushed at the key wait",
+              "%.0f" % screen["line_writes_per_screen"],
+              "%.0f x fewer (%.0f and %.0f system calls)" % (
+                  piece["line_writes_per_screen"] / screen["line_writes_per_screen"],
+                  piece["write_syscalls_per_screen"], screen["write_syscalls_per_screen"]))
+        t.add("  time for the stream: unbuffered (ms)", "%.1f" % ms(piece),
+              "flushed at the key wait (ms)", "%.1f" % ms(screen),
+              "%.1f x faster" % (ms(piece) / ms(screen)))
+    if screen and stream_cat:
+        t.add("  flushed at the key wait (ms)", "%.1f" % ms(screen), "cat (ms)",
+              "%.2f" % ms(stream_cat), "%.2f x" % (ms(screen) / ms(stream_cat)))
+        t.add("  CPU per byte: door (ns)", "%.1f" % screen["cpu_ns_per_byte"], "cat (ns)",
+              "%.2f" % stream_cat["cpu_ns_per_byte"],
+              "%.0f x" % (screen["cpu_ns_per_byte"] / stream_cat["cpu_ns_per_byte"]))
+
+
+def listing_rows(t, whole):
+    door_search, door_scan = t.bench("BM_DoorSearchNoMatch"), t.bench("BM_DoorScanNoMatch")
+    sqlite = t.bench("BM_SqliteLikeNoMatch")
+    if door_search and sqlite:
+        t.add("No-match board-name search, 32767 listings: door search (ms)",
+              "%.2f" % ms(door_search), "SQLite LIKE, same run (ms)", "%.2f" % ms(sqlite),
+              against_goal(ms(door_search) / ms(sqlite), SEARCH_GOAL))
+    if door_scan and sqlite:
+        t.add("  the door's scan alone (ms)", "%.2f" % ms(door_scan), "SQLite LIKE (ms)",
+              "%.2f" % ms(sqlite), "%.2f x" % (ms(door_scan) / ms(sqlite)))
+    export = t.bench("BM_ExportList")
+    if export:
+        t.add("Bkeep.Lst export of 32767 listings (ms)", "%.0f" % ms(export), "list size (MB)",
+              "%.1f" % (export["list_bytes"] / 1e6),
+              "%.0f MB/s" % (export["bytes_per_second"] / 1e6))
+    first_card = t.bench("BM_BrowseFirstCard")
+    t.add("Browse's first card, 32767 listings: whole process (ms)",
+          "%.1f" % whole["browse_first_card_ms"],
+          "in-process (ms)" if first_card else "",
+          "%.3f" % ms(first_card) if first_card else "", "")
+    t.add("Start-up to the title: empty folder (ms)", "%.1f" % whole["startup_empty_ms"],
+          "32767 listings (ms)", "%.1f" % whole["startup_full_ms"],
+          "%.2f x" % (whole["startup_full_ms"] / whole["startup_empty_ms"]))
+    rss = whole["session_peak_rss_kib"]
+    t.add("Peak RSS, browse 20 cards + whole-list search, 32767 listings (KiB)", "%d" % rss,
+          "goal: under (KiB)", "%d" % PEAK_RSS_GOAL_KIB,
+          "%s" % ("met" if rss < PEAK_RSS_GOAL_KIB else "NOT met"))
+
+
 def main():
-    runs, whole = load(sys.argv[1])
-    door_search, door_scan = runs["BM_DoorSearchNoMatch"], runs["BM_DoorScanNoMatch"]
-    sqlite = runs["BM_SqliteLikeNoMatch"]
-    door_out, cat_out = runs["BM_DoorWriteToPty"], runs["BM_CatToPty"]
-    export = runs["BM_ExportList"]
-    rows = [
-        ("No-match board-name search, 32767 listings: door search (ms)", "%.1f" % ms(door_search),
-         "SQLite LIKE (ms)", "%.2f" % ms(sqlite), "%.1f x" % (ms(door_search) / ms(sqlite))),
-        ("  the door's per-record scan alone (ms)", "%.1f" % ms(door_scan),
-         "SQLite LIKE (ms)", "%.2f" % ms(sqlite), "%.1f x" % (ms(door_scan) / ms(sqlite))),
-        ("Remote output through a pty: door (MB/s)",
-         "%.2f" % (door_out["bytes_per_second"] / 1e6), "cat (MB/s)",
-         "%.1f" % (cat_out["bytes_per_second"] / 1e6),
-         "%.1f x slower" % (cat_out["bytes_per_second"] / door_out["bytes_per_second"])),
-        ("  CPU per byte: door (ns)", "%.1f" % door_out["cpu_ns_per_byte"], "cat (ns)",
-         "%.2f" % cat_out["cpu_ns_per_byte"],
-         "%.0f x" % (door_out["cpu_ns_per_byte"] / cat_out["cpu_ns_per_byte"])),
-        ("Start-up to the title: empty folder (ms)", "%.1f" % whole["startup_empty_ms"],
-         "32767 listings (ms)", "%.1f" % whole["startup_full_ms"],
-         "%.2f x" % (whole["startup_full_ms"] / whole["startup_empty_ms"])),
-        ("Bkeep.Lst export of 32767 listings (ms)", "%.0f" % ms(export), "list size (MB)",
-         "%.1f" % (export["list_bytes"] / 1e6), "%.0f MB/s" % (export["bytes_per_second"] / 1e6)),
-        ("Peak RSS, browse 20 cards + whole-list search (KiB)",
-         "%d" % whole["session_peak_rss_kib"], "", "", ""),
-    ]
-    transfer = os.path.join(sys.argv[1], "transfer.json")
+    folder = sys.argv[1]
+    runs, whole = load(folder)
+    t = Table(runs)
+    output_rows(t, whole)
+    listing_rows(t, whole)
+    transfer = os.path.join(folder, "transfer.json")
     if os.path.exists(transfer):
         with open(transfer) as f:
-            t = json.load(f)
-        rows.append(("ZModem send of the list's archive: through the door (MB/s)",
-                     "%.2f" % (t["door_bytes_per_s"] / 1e6), "sz direct (MB/s)",
-                     "%.2f" % (t["direct_bytes_per_s"] / 1e6), "%.2f x" % t["door_over_direct"]))
-    widths = [max(len(r[i]) for r in rows) for i in range(5)]
-    print("Benchmarks on %d cores (in-process: Google Benchmark's mean per iteration;"
-          " whole-process: median of %d runs)" % (os.cpu_count(), whole["runs"]))
-    for r in rows:
-        print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+            tr = json.load(f)
+        t.add("ZModem send of the list's archive: through the door (MB/s)",
+              "%.2f" % (tr["door_bytes_per_s"] / 1e6), "sz direct (MB/s)",
+              "%.2f" % (tr["direct_bytes_per_s"] / 1e6), "%.2f x" % tr["door_over_direct"])
+    web = os.path.join(folder, "web_export.json")
+    if os.path.exists(web):
+        with open(web) as f:
+            w = json.load(f)
+        t.add("boardkeep-export of %d listings, page and JSON: whole process (ms)" % w["listings"],
+              "%.0f" % w["both_ms"], "page alone / JSON alone (ms)",
+              "%.0f / %.0f" % (w["html_ms"], w["json_ms"]),
+              "page %.1f MB, JSON %.1f MB" % (w["html_bytes"] / 1e6, w["json_bytes"] / 1e6))
+    t.print("Benchmarks on %d cores (in-process: Google Benchmark's mean per iteration;"
+            " whole-process: median of %d runs, %d for the L menus, one '?' run)"
+            % (os.cpu_count(), whole["runs"], whole["menu_runs"]))
     print()
     print("Every in-process benchmark (real time):")
     for name in sorted(runs):
