@@ -130,7 +130,7 @@ TEST_F(ChatTest, SplitScreenRepaintReachesTheCaller) {
                           " Chat Mode \x1b[0;1;33;40m]\x1b[1;1H\x1b[0;1;37;40m"));
   // The repaint: the remembered colour, the clear, then the cells with their colours.
   EXPECT_NE(std::string::npos,
-            sent.find("\x1b[0;1;33;40m\x1b[2J\x1b[0;1;31;44mBefore the chat\x1b[0;37;40m     "));
+            sent.find("\x1b[0;1;33;40m\x1b[2J\x1b[H\x1b[0;1;31;44mBefore the chat\x1b[0;37;40m     "));
   EXPECT_NE(std::string::npos, sent.find("\x1b[0;1;33;40mrow five\x1b[0;37;40m   "));
   const std::string tail = "\x1b[0;1;33;40m \b\x1b[5;18H";
   ASSERT_GE(sent.size(), tail.size());
@@ -307,6 +307,25 @@ TEST_F(ChatTest, LineChatFormFeedClearsBothScreens) {
   ChatMode();
   EXPECT_EQ("new", ShotRow(1));
   EXPECT_NE(std::string::npos, TakeSent().find("\r\n\r\n\fnew"));
+}
+
+// A hang-up in the split screen ends the chat and the call at its next look at the line, with
+// the carrier-loss message, without the sysop typing (the fixture's wait limit ends a chat that
+// goes on waiting with 99).
+TEST_F(ChatTest, SplitScreenHangUpEndsTheCallAtOnce) {
+  GoRemote(2400);
+  Call.AnsiEnabled = true;
+  int waits_at_hang_up = 0;
+  Then(
+      [this, &waits_at_hang_up] {
+        line_->carrier = false;
+        waits_at_hang_up = waits_;
+      },
+      "Chat Mode");
+  EXPECT_EQ(0, RunUntilEnd(ChatMode));
+  EXPECT_LE(waits_ - waits_at_hang_up, 1);
+  EXPECT_NE(std::string::npos,
+            LocalScreen.DebugDump().find("Loss of Carrier Detected!  Returning to BBS!"));
 }
 
 TEST_F(ChatTest, LineChatEndsSilentlyOnCarrierLoss) {
