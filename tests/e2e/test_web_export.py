@@ -425,9 +425,29 @@ class ExportPageTest(unittest.TestCase):
             shutil.copyfile(shot, target)
 
 
-class FullListPageTest(unittest.TestCase):
-    """32767 listings: every row is in the page, the first 250 matching rows show, and the
-    search, "Show more" and sorting still work on the whole list."""
+class ListSizesPageTest(unittest.TestCase):
+    """The ends of the range: a list with no live listing, and 32767 listings, where every row
+    is in the page, the first 250 matching rows show, and the search, "Show more" and sorting
+    still work on the whole list."""
+
+    def test_a_list_without_live_listings_opens_without_errors(self):
+        tmp = tempfile.mkdtemp(prefix="bk-export-empty-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        write_list(tmp, [board(1, Status=listing_file.STATUS_DELETED)])
+        done = run_export(["--html", "web", "--json", "list.json"], cwd=tmp)
+        self.assertEqual(0, done.returncode, done.stderr)
+        with open(os.path.join(tmp, "list.json"), "rb") as f:
+            self.assertEqual([], json.loads(f.read()))
+        b = Browser()
+        self.addCleanup(b.close)
+        b.open(os.path.join(tmp, "web", "index.html"))
+        self.assertEqual("0 of 0 listings match",
+                         b.js("return document.getElementById('shown').textContent;"))
+        self.assertIn("The list is empty.", b.js("return document.body.textContent;"))
+        b.click_header("BBS Name")
+        b.type_into("q", "any")
+        self.assertEqual([], b.visible_records())
+        self.assertEqual([], b.console_errors())
 
     def test_the_full_list_opens_filters_and_sorts(self):
         tmp = tempfile.mkdtemp(prefix="bk-export-full-")

@@ -254,7 +254,8 @@ std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string
   out += "</script>\n<style>";
   out += kStyle;
   out += "</style>\n</head>\n<body>\n<header>\n<h1>" + title + "</h1>\n";
-  out += "<p><span id=\"total\">" + count + "</span> listings, exported <time id=\"exported\" " +
+  out += "<p><span id=\"total\">" + count + "</span> " +
+         (listings.size() == 1 ? "listing" : "listings") + ", exported <time id=\"exported\" " +
          "datetime=\"" + TimeText("%Y-%m-%dT%H:%M:%SZ", utc) + "\">" +
          EscapeHtml(TimeText("%Y-%m-%d %H:%M %Z", local)) + "</time></p>\n</header>\n";
   out +=
