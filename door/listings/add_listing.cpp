@@ -175,14 +175,16 @@ void SaveNewListing() {
   }
 }
 
-// An add that ends while only its claim is in the file (carrier lost or time up during the ad
-// upload) takes the claim back. The program is already ending: a failure here changes nothing.
+// An add that ends before its listing is saved (carrier lost, a hang-up signal, time up, during
+// the ad upload or at "Save Listing" after it) takes its slot back, whatever the upload wrote
+// there: a listing nobody saved never stays live. The program is already ending: a failure here
+// changes nothing.
 struct ClaimGuard {
   ClaimGuard() = default;
   ClaimGuard(const ClaimGuard&) = delete;
   ClaimGuard& operator=(const ClaimGuard&) = delete;
   ~ClaimGuard() {
-    if (std::uncaught_exceptions() == 0 || !Add.claimed || Add.upload_wrote) return;
+    if (std::uncaught_exceptions() == 0 || !Add.claimed) return;
     try {
       ReleaseClaim();
     } catch (const ProgramEnd&) {

@@ -1,10 +1,14 @@
 """The door started by each of the seven kinds of BBS: the drop file the BBS leaves, naming COM1
 (a pty pair) and a speed, brings the caller to the main menu with the sysop's status bar showing
-who is on and at what speed; a drop file the door cannot use ends it with its message and exit 0."""
+who is on and at what speed; a drop file the door cannot use ends it with its message on the local
+screen and exit 0, or, with no local screen, with one line on standard error and exit 1."""
 
 import os
+import subprocess
+import tempfile
 import unittest
 
+import harness
 from harness import DoorTestCase, wait_for_pause, write_config
 
 LIGHT_GREEN = 10
@@ -164,7 +168,9 @@ class DropFileTest(DoorTestCase):
                 write_files(drop, files)
                 write_config(self.folder, bbs_type=bbs_type, drop_path="drop")
 
-                door = self.start(args=("boardkeep.cfg",), caller=True)
+                # The sysop's screen on a terminal of its own: standard error (which also gets
+                # the message) is then not that terminal.
+                door = self.start(args=("boardkeep.cfg",), caller=True, console="named")
                 self.assertEqual(door.wait_exit(), 0)
                 screen = door.console
                 at = screen.find(message.strip())
@@ -180,6 +186,69 @@ class DropFileTest(DoorTestCase):
                 door.caller.pump(0.1)
                 self.assertEqual(door.caller.screen.raw, b"")
                 door.close()
+
+
+class NoLocalScreenTest(unittest.TestCase):
+    """Under a BBS the door usually has no local screen, and the BBS's log (the door's standard
+    error and its exit code) is the only place a start-up failure is seen: one plain line each,
+    and exit code 1."""
+
+    def setUp(self):
+        self.program = harness.door_program()
+        self._tmp = tempfile.TemporaryDirectory(prefix="bk-noscreen-")
+        self.addCleanup(self._tmp.cleanup)
+        self.folder = self._tmp.name
+        self.node = os.path.join(self.folder, "bbs", "Node 1")
+        os.makedirs(self.node)
+
+    def run_door(self, args, env=None):
+        environ = dict(os.environ, BOARDKEEP_CONSOLE="none")
+        environ.pop("BOARDKEEP_LINE", None)
+        environ.update(env or {})
+        proc = subprocess.run([self.program] + args, cwd=self.folder, env=environ,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, timeout=harness.DEFAULT_TIMEOUT)
+        return proc.returncode, proc.stderr.decode("cp437"), proc.stdout
+
+    def test_each_start_up_failure_is_one_line_and_exit_1(self):
+        node = self.node + "/"
+        cases = [
+            ("no configuration named", [], None, {},
+             "boardkeep: ERROR: Config file name not specified on command line!"),
+            ("configuration missing", ["nothere.cfg"], None, {},
+             "boardkeep: ERROR: Unable to open file 'nothere.cfg'!"),
+            ("unknown BBS type", ["bk.cfg"], ("Maximus", node), {},
+             "boardkeep: Error in configuration--invalid BBS type 'MAXIMUS'!"),
+            # A Linux folder shows as the sysop wrote it, a DOS one upper-cased.
+            ("drop file missing, Linux folder", ["bk.cfg"], ("DOOR32", node), {},
+             "boardkeep: ERROR: %sDOOR32.SYS not found!" % node),
+            ("drop file missing, DOS folder", ["bk.cfg"], ("GAP", "c:\\bbs\\node1"), {},
+             "boardkeep: ERROR: C:\\BBS\\NODE1\\DOOR.SYS not found!"),
+            ("drop file unreadable", ["bk.cfg"], ("GAP", node), {"DOOR.SYS": "COM1:\n2400\n8\nx\n"},
+             "boardkeep: ERROR: Could not read from file: %sDOOR.SYS" % node),
+            ("line that does not open", ["bk.cfg"], ("GAP", node),
+             {"DOOR.SYS": "COM1:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
+             "line 'telnet:77'!", {"BOARDKEEP_LINE": "telnet:77"}),
+            ("interrupt line", ["bk.cfg", "16"], ("GAP", node), {"DOOR.SYS": "COM0:\n0\n"},
+             "boardkeep: ERROR: Invalid Nonstandard IRQ!"),
+            ("local logon", ["bk.cfg", "/L"], ("GAP", node), {},
+             "boardkeep: ERROR: Local logon needs the sysop's console!"),
+        ]
+        for name, args, config, files, line, *env in cases:
+            with self.subTest(name):
+                for old in os.listdir(self.node):
+                    os.remove(os.path.join(self.node, old))
+                if config:
+                    write_config(self.folder, bbs_type=config[0], drop_path=config[1])
+                    os.replace(os.path.join(self.folder, "boardkeep.cfg"),
+                               os.path.join(self.folder, "bk.cfg"))
+                for file_name, text in files.items():
+                    with open(os.path.join(self.node, file_name), "w") as f:
+                        f.write(text)
+                code, err, out = self.run_door(args, env[0] if env else {})
+                self.assertEqual(err, line + "\n")
+                self.assertEqual(code, 1)
+                self.assertEqual(out, b"")
 
 
 if __name__ == "__main__":

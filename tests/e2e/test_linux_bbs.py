@@ -1,13 +1,17 @@
 """The door as today's Linux BBSes run it. The stdio way: the BBS starts the door on a pty (its
 controlling terminal, standard input and output) and handles telnet itself; the door is told so by
-BOARDKEEP_LINE=stdio, or finds it in a DOOR32.SYS whose telnet handle is -1. The socket way: the BBS
-hands the door the caller's TCP connection as an open descriptor named in DOOR32.SYS, and the door
-speaks telnet on it; the caller's side here is a small telnet client. Each way serves a caller
-through the main menu, a listing whose text holds 0xFF bytes, and a ZModem download with real rz.
+BOARDKEEP_LINE=stdio, or finds it in a DOOR32.SYS whose telnet handle is -1. The socket ways: the
+BBS hands the door a TCP connection as an open descriptor. Named in DOOR32.SYS it is a socket the BBS
+has already done the telnet on, and the door sends raw bytes; named as telnet:N it is the caller's
+own telnet connection, and the door speaks telnet on it (the caller's side is then a small telnet
+client). Each way serves a caller through the main menu, a listing whose text holds 0xFF bytes, and
+a ZModem download with real rz. Also: the BBS's hang-up and termination signals at the prompts
+that matter, and what a program the door runs inherits of the caller's socket.
 """
 
 import os
 import select
+import signal
 import shutil
 import socket
 import subprocess
@@ -104,14 +108,33 @@ class PtyCaller(Caller):
         os.write(self.master, text.encode("cp437"))
 
     def run_peer(self, argv, cwd, timeout=DEFAULT_TIMEOUT):
-        proc = subprocess.Popen(argv, cwd=cwd, stdin=self.master, stdout=self.master,
+        """Runs rz or sz on pipes relayed to the pty's master, as a terminal program runs one:
+        the peer's own terminal settings never touch the door's pty."""
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.DEVNULL)
+        to_peer, from_peer = proc.stdin.fileno(), proc.stdout.fileno()
+        deadline = time.monotonic() + timeout
         try:
-            return proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
-            raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+            while True:
+                if time.monotonic() > deadline:
+                    raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+                ready, _, _ = select.select([self.master, from_peer], [], [], 0.05)
+                if self.master in ready and proc.poll() is None:
+                    try:
+                        os.write(to_peer, os.read(self.master, 65536))
+                    except (BrokenPipeError, OSError):
+                        pass
+                if from_peer in ready:
+                    data = os.read(from_peer, 65536)
+                    if not data:  # the peer has ended and all it sent is passed on
+                        return proc.wait(timeout)
+                    os.write(self.master, data)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdin.close()
+            proc.stdout.close()
 
 
 class TelnetCaller(Caller):
@@ -127,6 +150,7 @@ class TelnetCaller(Caller):
         self._command = 0
         self._peer = None  # a program on the caller's side that has the line (rz)
         self.open = True
+        self.wire = bytearray()  # every byte the door sent, telnet and all
 
     def _answer(self, command, option):
         self.requests.append((command, option))
@@ -175,6 +199,7 @@ class TelnetCaller(Caller):
         if not data:
             self.open = False
             return False
+        self.wire += data
         self.screen.feed(self.decode(data))
         return True
 
@@ -215,6 +240,17 @@ class TelnetCaller(Caller):
                 proc.wait()
             proc.stdin.close()
             proc.stdout.close()
+
+
+class RawSocketCaller(TelnetCaller):
+    """The BBS's end of a socket on which it has done the telnet already: what the door sends
+    arrives as it is, and what the caller types goes to the door as it is."""
+
+    def decode(self, data):
+        return bytes(data)
+
+    def send_bytes(self, data):
+        self.sock.sendall(data)
 
 
 class LinuxBbsTestCase(unittest.TestCase):
@@ -329,7 +365,8 @@ class StdioDoorTest(LinuxBbsTestCase):
 
 
 class SocketDoorTest(LinuxBbsTestCase):
-    """The door handed the caller's TCP connection, named by its descriptor in DOOR32.SYS."""
+    """The door handed a TCP connection by its descriptor: named in DOOR32.SYS (a socket the BBS
+    has done the telnet on), or as BOARDKEEP_LINE=telnet:N (the caller's own telnet connection)."""
 
     def connect(self):
         listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -341,13 +378,10 @@ class SocketDoorTest(LinuxBbsTestCase):
         self.addCleanup(client.close)
         return client, door_side
 
-    def test_door32_socket_handle_with_telnet(self):
-        client, door_side = self.connect()
+    def start_with_socket(self, door_side, env, caller_class, client):
         handle = door_side.fileno()
-        write_config(self.folder, bbs_type="DOOR32")
-        write_door32_sys(self.folder, comm_type=2, handle=handle, speed=0)
         proc = subprocess.Popen([self.program, "boardkeep.cfg"], cwd=self.folder,
-                                env=door_environment({}), pass_fds=(handle,),
+                                env=door_environment(env), pass_fds=(handle,),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, start_new_session=True)
         door_side.close()  # the door holds the connection now, as after a BBS's fork
@@ -357,20 +391,163 @@ class SocketDoorTest(LinuxBbsTestCase):
                 proc.kill()
             proc.wait()
         self.addCleanup(stop)
-        caller = TelnetCaller(client, lambda: proc.poll() is None)
+        caller = caller_class(client, lambda: proc.poll() is None)
 
         def door_exit():
             code = proc.wait(DEFAULT_TIMEOUT)
             while caller.pump(0.05):
                 pass
             return code
+        return caller, door_exit
 
+    def test_door32_socket_handle_is_a_raw_line(self):
+        client, door_side = self.connect()
+        write_config(self.folder, bbs_type="DOOR32")
+        write_door32_sys(self.folder, comm_type=2, handle=door_side.fileno(), speed=0)
+        caller, door_exit = self.start_with_socket(door_side, {}, RawSocketCaller, client)
+        self.serve_caller(caller, door_exit)
+        raw = bytes(caller.screen.raw)
+        # No telnet from the door: no negotiation, and one 0xFF for each 0xFF of the text.
+        for command in (WILL, WONT, DO, DONT, SB):
+            self.assertNotIn(bytes([IAC, command]), raw)
+        self.assertIn(BOARD_BYTES, raw)
+        self.assertNotIn(b"Caf\xff\xff", raw)
+        caller.pump(1)
+        self.assertFalse(caller.open)  # the connection ends with the door
+
+    def test_telnet_line_speaks_telnet_on_the_callers_connection(self):
+        client, door_side = self.connect()
+        write_config(self.folder, bbs_type="GAP")
+        write_door_sys(self.folder, name="TOM TELNET", port="COM1", speed=0)
+        caller, door_exit = self.start_with_socket(
+            door_side, {"BOARDKEEP_LINE": "telnet:%d" % door_side.fileno()}, TelnetCaller, client)
         self.serve_caller(caller, door_exit)
         for request in ((WILL, ECHO), (WILL, SGA), (WILL, BINARY), (DO, BINARY)):
             self.assertIn(request, caller.requests)
-        # The connection ends with the door.
         caller.pump(1)
         self.assertFalse(caller.open)
+
+    def test_a_program_the_door_runs_gets_none_of_its_descriptors(self):
+        # The archiver's place holds a program that records what it was given: the descriptors
+        # it has beyond the three standard streams.
+        record = os.path.join(self.caller_dir, "descriptors")
+        probe = os.path.join(self.folder, "drive_c", "bbs", "utils", "PKZIP.EXE")
+        os.remove(probe)
+        with open(probe, "w") as f:
+            f.write("#!/bin/sh\nexec /usr/bin/python3 -c '%s' %s\n" % (
+                "import os, sys\n"
+                "extra = [fd for fd in range(3, 1024) if os.path.exists(\"/proc/self/fd/%d\" % fd)]\n"
+                "open(sys.argv[1], \"w\").write(repr(extra))", record))
+        os.chmod(probe, 0o755)
+        client, door_side = self.connect()
+        self.assertGreater(door_side.fileno(), 2)
+        write_config(self.folder, bbs_type="DOOR32")
+        write_door32_sys(self.folder, comm_type=2, handle=door_side.fileno(), speed=0)
+        caller, door_exit = self.start_with_socket(door_side, {}, RawSocketCaller, client)
+        caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
+        caller.send(" ")
+        caller.wait_for("Quit to BBS")
+        mark = caller.mark()
+        caller.send("X")
+        caller.wait_for("YModem-G", since=mark)
+        caller.send("D")
+        caller.wait_until(lambda: os.path.exists(record), "the archiver's run")
+        caller.wait_for("Quit to BBS", since=mark)
+        with open(record) as f:
+            self.assertEqual(f.read(), "[]", "descriptors the program inherited")
+        caller.send("Q")
+        self.assertEqual(door_exit(), 0)
+
+
+class HangupSignalTest(LinuxBbsTestCase):
+    """SIGHUP and SIGTERM from the BBS on a stdio line end the call as a lost carrier does: the
+    shutdown runs (it clears the sysop's status bar, here on a console named for the test), an
+    add's claimed slot is given back, and the exit code is 0."""
+
+    def start(self):
+        console = harness.ConsolePty()
+        self.addCleanup(console.close)
+        self.console, self.console_screen = console, Screen()
+        write_config(self.folder, bbs_type="GAP")
+        write_door_sys(self.folder, name="TOM TELNET", port="COM0:", speed=0)
+        child = pexpect.spawn(self.program, ["boardkeep.cfg"], cwd=self.folder,
+                              env=door_environment({"BOARDKEEP_LINE": "stdio",
+                                                    "BOARDKEEP_CONSOLE": console.path}),
+                              dimensions=(ROWS, COLUMNS), encoding=None, echo=False)
+        self.addCleanup(lambda: child.close(force=True))
+        caller = PtyCaller(child.child_fd, child.isalive)
+        caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
+        caller.send(" ")
+        caller.wait_for("Quit to BBS")
+        return child, caller
+
+    def pump_console(self):
+        while True:
+            data = self.console.read(0.02)
+            if not data:
+                return
+            self.console_screen.feed(data)
+
+    def signal_and_wait(self, child, caller, sig):
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while "Time Left" not in self.console_screen.text():
+            self.assertLess(time.monotonic(), deadline, "the status bar never showed")
+            self.pump_console()
+        child.kill(sig)
+        while child.isalive() and time.monotonic() < deadline:
+            caller.pump(0.05)
+            self.pump_console()
+        self.assertFalse(child.isalive(), "the door did not end on the signal")
+        child.wait()
+        self.pump_console()
+        self.assertIsNone(child.signalstatus)
+        self.assertEqual(child.exitstatus, 0)
+        # The shutdown ran: it cleared the status bar off the sysop's screen.
+        self.assertNotIn("Time Left", self.console_screen.text(), self.console_screen.dump())
+
+    def test_at_the_menu_and_at_a_form_field(self):
+        for sig, where in ((signal.SIGHUP, "menu"), (signal.SIGTERM, "menu"),
+                           (signal.SIGHUP, "field"), (signal.SIGTERM, "field")):
+            with self.subTest(signal=sig.name, at=where):
+                child, caller = self.start()
+                if where == "field":
+                    caller.send("A")
+                    caller.wait_for("Area Code")
+                self.signal_and_wait(child, caller, sig)
+
+    def test_at_save_listing_after_an_ad_upload(self):
+        if shutil.which("sz") is None:
+            self.skipTest("not installed: sz")
+        with open(os.path.join(self.caller_dir, "myad.zip"), "wb") as f:
+            f.write(os.urandom(2000))
+        with open(os.path.join(self.folder, "BrdKeep.Dat"), "rb") as f:
+            before = f.read()
+        for sig in (signal.SIGHUP, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                with open(os.path.join(self.folder, "BrdKeep.Dat"), "wb") as f:
+                    f.write(before)
+                child, caller = self.start()
+                caller.send("A")
+                caller.wait_for("Area Code")
+                answers = ["503", "555", "1234", "New Board", "Sam Sysop", "2", "Salem", "OR",
+                           "24 hours", "2400", "14400", "100 MB", "FidoNet", "Maximus", "3.0",
+                           "IBM"]
+                caller.send("".join(a + "\r" for a in answers) + "N" + "\r" * 5 + "Y")
+                caller.wait_for("YModem-G")
+                caller.send("D")
+                caller.wait_for("Enter the name of the file")
+                mark = caller.mark()
+                caller.send("myad.zip\r")
+                caller.wait_until(lambda: b"**\x18B01" in caller.since(mark), "the door's rz")
+                self.assertEqual(caller.run_peer(["sz", "myad.zip"], self.caller_dir), 0)
+                caller.wait_for("Which")
+                caller.send("X")
+                caller.wait_for("Save Listing")
+                self.signal_and_wait(child, caller, sig)
+                with open(os.path.join(self.folder, "BrdKeep.Dat"), "rb") as f:
+                    live = [r["BoardName"] for r in harness.decode_listings(f.read())
+                            if r["Status"] != 0]
+                self.assertEqual(live, [BOARD_NAME], "the unsaved listing stayed live")
 
 
 if __name__ == "__main__":

@@ -347,18 +347,22 @@ TEST_F(AddListingTest, UploadLeftWithoutAFileLeavesNoListing) {
   }
 }
 
-TEST_F(AddListingTest, CallLostAfterTheUploadKeepsWhatTheUploadWrote) {
+// The upload wrote the listing with its ad into the claimed slot, but nobody saved it: a call
+// that ends before "Save Listing" is answered leaves it no more live than an N would.
+TEST_F(AddListingTest, CallLostAfterTheUploadLeavesNoListing) {
   fs::create_directory(dir_ / "ADS");
   WriteDatabase(LiveRecords(2));
   AddAnswers a;
   a.ad = "YAad2.zip\r";
   // The keys run out at the form: the call times out there.
   ASSERT_EQ(0, RunWithKeys(NumberKeys("503", "555", "1234") + a.Keys(), [] { AddListing(); }));
-  RecordView r = Record(3);
-  EXPECT_EQ(1, r.Int16(L::kStatus));
-  EXPECT_EQ("Joe Caller", r.Text(L::kInfoBy));
-  EXPECT_EQ("AD2.ZIP", r.Text(L::kAdFile));
-  EXPECT_EQ(3 * L::kRecordSize, FileBytes().size());
+  const size_t records = FileBytes().size() / L::kRecordSize;
+  ASSERT_GE(records, 2u);
+  EXPECT_EQ(1, Record(2).Int16(L::kStatus));
+  for (size_t n = 3; n <= records; ++n) {
+    EXPECT_EQ(0, Record(static_cast<int>(n)).Int16(L::kStatus)) << n;
+    EXPECT_EQ("", Record(static_cast<int>(n)).Text(L::kInfoBy)) << n;
+  }
 }
 
 TEST_F(AddListingTest, CallLostDuringTheUploadLeavesNoListing) {

@@ -1,0 +1,15 @@
+#!/bin/sh
+# BoardKeep under ENiGMA 1/2, DOOR32.SYS on standard I/O.
+#
+# The door's abracadabra entry:
+#   cmd: /opt/boardkeep/enigma-door32/start.sh   args: ["{node}"]
+#   dropFileType: DOOR32   io: stdio   encoding: cp437
+# Its door32.sys says comm type 2 with handle -1: standard input and output.
+#
+# start.sh NODE: the configuration is node<NODE>.cfg next to this script, one a node
+# (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default
+# /opt/boardkeep), where its data files live; BOARDKEEP_PROGRAM is the door (default the one
+# `make install` puts in /usr/local/bin).
+here=$(cd "$(dirname "$0")" && pwd) || exit 1
+cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
+exec "${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}" "$here/node$1.cfg"

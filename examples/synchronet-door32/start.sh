@@ -1,0 +1,18 @@
+#!/bin/sh
+# BoardKeep under Synchronet, DOOR32.SYS over the socket.
+#
+# SCFG, External Programs, the door's entry:
+#   Command Line        /opt/boardkeep/synchronet-door32/start.sh %#
+#   Native Executable   Yes
+#   I/O Method          Socket
+#   Drop file           DOOR32.SYS
+# DOOR32.SYS names the socket, on which Synchronet has already done the telnet: the door
+# sends raw bytes on it.
+#
+# start.sh NODE: the configuration is node<NODE>.cfg next to this script, one a node
+# (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default
+# /opt/boardkeep), where its data files live; BOARDKEEP_PROGRAM is the door (default the one
+# `make install` puts in /usr/local/bin).
+here=$(cd "$(dirname "$0")" && pwd) || exit 1
+cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
+exec "${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}" "$here/node$1.cfg"

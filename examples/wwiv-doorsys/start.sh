@@ -1,0 +1,15 @@
+#!/bin/sh
+# BoardKeep under WWIV, DOOR.SYS over the caller's telnet connection.
+#
+# The chain's command line:  /opt/boardkeep/wwiv-doorsys/start.sh %N %H
+# Exec mode DOOR32 (Socket), WWIV's default: %H is the caller's own telnet connection, on
+# which the door speaks telnet. (WWIV's DOOR32.SYS says local on Linux: do not use it.)
+#
+# start.sh NODE SOCKET: the configuration is node<NODE>.cfg next to this script, one a node
+# (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default
+# /opt/boardkeep), where its data files live; BOARDKEEP_PROGRAM is the door (default the one
+# `make install` puts in /usr/local/bin).
+here=$(cd "$(dirname "$0")" && pwd) || exit 1
+cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
+export BOARDKEEP_LINE="telnet:$2"
+exec "${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}" "$here/node$1.cfg"

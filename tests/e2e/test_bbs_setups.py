@@ -1,0 +1,313 @@
+"""Each row of the README's guide to Linux BBSes, run as that BBS runs the door: the example
+wrapper and configuration from examples/ (its drop-file folder moved under a temporary folder, an
+absolute path as every Linux BBS writes it), started the way the BBS starts a native door (no
+shell, /bin/sh -c, /bin/bash -c), on the line the BBS gives it (the pty it runs the door on, a
+socket it has done the telnet on, the caller's own telnet connection), with the drop files as
+that BBS writes them (name case, line ends, contents). The caller reaches the main menu, reads a
+listing whose text holds 0xFF bytes, and quits. Also: every example configuration is one the door
+accepts, and the guide and the examples name the same setups.
+"""
+
+import os
+import re
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import pexpect
+
+import harness
+from harness import DEFAULT_TIMEOUT, ROWS, COLUMNS, ConsolePty, Screen, encode_listing
+from test_linux_bbs import (BOARD_BYTES, BOARD_NAME, DO, ECHO, IAC, SB, SGA, WILL, BINARY,
+                            DONT, WONT, PtyCaller, RawSocketCaller, TelnetCaller,
+                            door_environment)
+
+HANDLE = "{handle}"  # where a drop file names the socket the BBS hands down
+
+
+def lines(items, end="\n"):
+    return end.join(items) + end
+
+
+def numbered(count, values):
+    """A drop file's lines 1..count, each holding something, with the given ones (from 1) set."""
+    out = [str(n) for n in range(1, count + 1)]
+    for number, value in values.items():
+        out[number - 1] = value
+    return out
+
+
+def synchronet_door_sys():
+    # A native program gets LF line ends; line 10 is the alias.
+    return lines(numbered(52, {1: "COM1:", 2: "38400", 3: "8", 4: "1", 5: "38400", 9: "Tampa, FL",
+                               10: "TelnetTom", 11: "Tampa, FL", 12: "813-555-0100",
+                               13: "813-555-0100", 14: "", 15: "50", 16: "12", 17: "12/20/26",
+                               18: "720", 19: "12", 20: "GR", 21: "24", 22: "N"}))
+
+
+def enigma_door_sys():
+    return lines(numbered(52, {1: "COM1:", 2: "57600", 3: "8", 4: "1", 10: "TelnetTom",
+                               15: "20", 18: "15360", 19: "256", 20: "GR"}), "\r\n")
+
+
+def wwiv_door_sys():
+    # Line 1 without a colon; lines 10 and 13 the real name; LF ends.
+    return lines(numbered(52, {1: "COM1", 2: "38400", 4: "1", 10: "Tom Telnet", 13: "Tom Telnet",
+                               15: "20", 18: "3540", 19: "59", 20: "GR"}))
+
+
+def wwiv_chain_txt():
+    chain = ["7", "TelnetTom", "Tom Telnet", "", "33", "M", "0", "12/20/26", "80", "25", "20",
+             "0", "0", "1", "1", "    3540.00", "/wwiv/gfiles/", "/wwiv/data/", "GUEST.LOG",
+             "38400", "1", "My WWIV Board", "The Sysop", "0", "0", "0", "0", "0", "0", "N"]
+    # Mostly LF, with a CR LF here and there.
+    return "".join(item + ("\r\n" if n in (4, 17) else "\n") for n, item in enumerate(chain))
+
+
+# One row a BBS and mode of the guide: the example folder, how the BBS starts the command line,
+# the line it gives the door, the files it leaves in the node's drop-file folder, the command
+# line's arguments.
+SETUPS = [
+    {"name": "Synchronet, DOOR32.SYS, Socket I/O", "example": "synchronet-door32",
+     "start": "exec", "line": "raw", "args": ["1"],
+     "files": {"DOOR32.SYS": lines(["2", HANDLE, "38400", "Synchronet BBS 3.19c", "7",
+                                    "Tom Telnet", "TelnetTom", "50", "12", "1", "1"])},
+     "minutes": 12},
+    {"name": "Synchronet, DOOR.SYS, Standard I/O", "example": "synchronet-doorsys",
+     "start": "exec", "line": "pty", "args": ["1"], "files": {"DOOR.SYS": synchronet_door_sys()}},
+    {"name": "Mystic, D3", "example": "mystic-door32", "start": "sh", "line": "pty", "args": ["1"],
+     "files": {"door32.sys": lines(["2", "0", "38400", "Mystic BBS 1.12", "3", "Tom Telnet",
+                                    "TelnetTom", "20", "45", "1", "1"])}},
+    {"name": "Mystic, DG", "example": "mystic-doorsys", "start": "sh", "line": "pty", "args": ["1"],
+     "files": {"DOOR.SYS": synchronet_door_sys()}},
+    {"name": "ENiGMA, DOOR32", "example": "enigma-door32", "start": "exec", "line": "pty",
+     "args": ["1"],
+     "files": {"door32.sys": ("\r\n".join(["2", "-1", "115200", "ENiGMA\u00bd BBS", "1",
+                                           "Tom Telnet", "TelnetTom", "20", "546", "1", "1"])
+                              + "\r\n")},
+     "minutes": 30},
+    {"name": "ENiGMA, DOOR", "example": "enigma-doorsys", "start": "exec", "line": "pty",
+     "args": ["1"], "files": {"DOOR.SYS": enigma_door_sys()}},
+    {"name": "WWIV, CHAIN.TXT", "example": "wwiv-chain", "start": "bash", "line": "telnet",
+     "args": ["1", HANDLE], "files": {"chain.txt": wwiv_chain_txt()}},
+    {"name": "WWIV, DOOR.SYS", "example": "wwiv-doorsys", "start": "bash", "line": "telnet",
+     "args": ["1", HANDLE], "files": {"door.sys": wwiv_door_sys()}},
+]
+
+
+def examples_dir():
+    return os.path.join(harness.source_dir(), "examples")
+
+
+def config_lines(path):
+    with open(path, "rb") as f:
+        return f.read().decode("cp437").splitlines()
+
+
+class BbsSetupTest(unittest.TestCase):
+
+    def setUp(self):
+        self.program = harness.door_program()
+        self._tmp = tempfile.TemporaryDirectory(prefix="bk-bbs-")
+        self.addCleanup(self._tmp.cleanup)
+        self.root = self._tmp.name
+
+    def install(self, setup):
+        """The door's home as the guide sets it up: data files, the example's folder with its
+        wrapper and node configuration, the drop-file folder it names moved below the root."""
+        home = os.path.join(self.root, "opt", "boardkeep")
+        os.makedirs(os.path.join(home, "ADS"))
+        harness.write_color_dat(home, extended_ansi=1)
+        listing = {"RecordNumber": 1, "BoardName": BOARD_NAME, "SysopName": "Ann",
+                   "PhoneText": "(813) 555-1234", "City": "Tampa", "State": "FL",
+                   "InfoBy": "Someone", "Status": 1}
+        with open(os.path.join(home, "BrdKeep.Dat"), "wb") as f:
+            f.write(encode_listing(listing))
+        example = os.path.join(home, setup["example"])
+        shutil.copytree(os.path.join(examples_dir(), setup["example"]), example)
+        config = os.path.join(example, "node1.cfg")
+        cfg = config_lines(config)
+        self.assertTrue(cfg[1].startswith("/"), "the example's drop folder is absolute")
+        cfg[1] = self.root + cfg[1]
+        with open(config, "w") as f:
+            f.write("\n".join(cfg) + "\n")
+        drop = cfg[1]
+        os.makedirs(drop)
+        return home, os.path.join(example, "start.sh"), drop
+
+    def write_drop_files(self, drop, files, handle):
+        for name, text in files.items():
+            with open(os.path.join(drop, name), "wb") as f:
+                f.write(text.replace(HANDLE, str(handle)).encode("cp437"))
+
+    def command(self, setup, wrapper, handle):
+        args = [a.replace(HANDLE, str(handle)) for a in setup["args"]]
+        if setup["start"] == "exec":
+            return [wrapper] + args
+        shell = "/bin/sh" if setup["start"] == "sh" else "/bin/bash"
+        return [shell, "-c", " ".join([wrapper] + args)]
+
+    def connect(self):
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        client = socket.create_connection(listener.getsockname())
+        door_side, _ = listener.accept()
+        listener.close()
+        self.addCleanup(client.close)
+        return client, door_side
+
+    def run_setup(self, setup, console=None):
+        home, wrapper, drop = self.install(setup)
+        env = {"BOARDKEEP_HOME": home, "BOARDKEEP_PROGRAM": self.program}
+        if console is not None:
+            env["BOARDKEEP_CONSOLE"] = console.path
+        if setup["line"] == "pty":
+            self.write_drop_files(drop, setup["files"], -1)
+            argv = self.command(setup, wrapper, -1)
+            child = pexpect.spawn(argv[0], argv[1:], cwd=self.root, env=door_environment(env),
+                                  dimensions=(ROWS, COLUMNS), encoding=None, echo=False)
+            self.addCleanup(lambda: child.close(force=True))
+            caller = PtyCaller(child.child_fd, child.isalive)
+
+            def door_exit():
+                deadline = time.monotonic() + DEFAULT_TIMEOUT
+                while child.isalive() and time.monotonic() < deadline:
+                    caller.pump(0.05)
+                while caller.pump(0.05):
+                    pass
+                child.wait()
+                return child.exitstatus
+            return caller, door_exit
+        client, door_side = self.connect()
+        handle = door_side.fileno()
+        self.write_drop_files(drop, setup["files"], handle)
+        proc = subprocess.Popen(self.command(setup, wrapper, handle), cwd=self.root,
+                                env=door_environment(env), pass_fds=(handle,),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE, start_new_session=True)
+        door_side.close()
+
+        def stop():
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+            proc.stderr.close()
+        self.addCleanup(stop)
+        caller_class = RawSocketCaller if setup["line"] == "raw" else TelnetCaller
+        caller = caller_class(client, lambda: proc.poll() is None)
+
+        def door_exit():
+            code = proc.wait(DEFAULT_TIMEOUT)
+            while caller.pump(0.05):
+                pass
+            self.assertEqual(proc.stderr.read(), b"", "the door's log")
+            return code
+        return caller, door_exit
+
+    def serve(self, caller, door_exit):
+        caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
+        caller.send(" ")
+        caller.wait_for("Quit to BBS")
+        mark = caller.mark()
+        caller.send("B")
+        caller.wait_for("Continue ", since=mark)
+        caller.wait_until(lambda: BOARD_NAME in caller.screen.text(), "the listing's name")
+        caller.send("N")
+        caller.wait_for("Quit to BBS", since=mark)
+        mark = caller.mark()
+        caller.send("Q")
+        caller.wait_for("Thank you for using BoardKeep!", since=mark)
+        self.assertEqual(door_exit(), 0)
+
+    def test_each_setup_of_the_guide_serves_a_caller(self):
+        for setup in SETUPS:
+            with self.subTest(setup["name"]):
+                self.setUp()
+                caller, door_exit = self.run_setup(setup)
+                self.serve(caller, door_exit)
+                raw = bytes(getattr(caller, "wire", caller.screen.raw))
+                if setup["line"] == "telnet":
+                    # On the caller's telnet connection the door speaks telnet: it asks for
+                    # its options and doubles every 0xFF of the text.
+                    self.assertIn((WILL, ECHO), caller.requests)
+                    self.assertTrue(BOARD_BYTES.replace(b"\xff", b"\xff\xff") in raw,
+                                    "the name's 0xFF bytes doubled")
+                else:
+                    # A pty, or a socket the BBS does the telnet on: the bytes as they are.
+                    for command in (WILL, WONT, DO, DONT, SB):
+                        self.assertFalse(bytes([IAC, command]) in raw, "telnet %d sent" % command)
+                    self.assertTrue(BOARD_BYTES in raw, "the name's bytes as they are")
+                    self.assertFalse(b"Caf\xff\xff" in raw, "a 0xFF doubled")
+                self.assertNotIn("Time Left", caller.screen.text())
+
+    def test_the_sysop_screen_shows_the_callers_name_and_the_time_the_bbs_grants(self):
+        # The allowance is the smaller of the door's 30 minutes and the drop file's time left.
+        for setup in (s for s in SETUPS if "minutes" in s):
+            with self.subTest(setup["name"]):
+                self.setUp()
+                console = ConsolePty()
+                self.addCleanup(console.close)
+                screen = Screen()
+                caller, door_exit = self.run_setup(setup, console)
+                caller.wait_until(lambda: "pause" in caller.screen.text().lower(),
+                                  "the pause prompt")
+                want = "Time Left :%3d" % setup["minutes"]
+                deadline = time.monotonic() + DEFAULT_TIMEOUT
+                while want not in screen.text() and time.monotonic() < deadline:
+                    screen.feed(console.read(0.05))
+                self.assertIn(want, screen.row(25), screen.dump())
+                self.assertTrue(screen.row(24).startswith(" TelnetTom "), screen.dump())
+                caller.send(" ")
+                caller.wait_for("Quit to BBS")
+                caller.send("Q")
+                self.assertEqual(door_exit(), 0)
+
+
+class ExamplesTest(unittest.TestCase):
+
+    def test_every_example_configuration_is_accepted(self):
+        # Run as it ships: the configuration is read and its BBS type taken; what stops the door
+        # is the drop file that is not in the folder it names (no such folder on a test machine).
+        program = harness.door_program()
+        configs = sorted(
+            os.path.join(root, name) for root, _, names in os.walk(examples_dir())
+            for name in names if name.endswith(".cfg"))
+        self.assertTrue(configs)
+        drop_names = {"DOOR32": "DOOR32.SYS", "GAP": "DOOR.SYS", "WWIV": "CHAIN.TXT"}
+        for config in configs:
+            with self.subTest(os.path.relpath(config, examples_dir())):
+                cfg = config_lines(config)
+                self.assertEqual(len(cfg), 5)
+                if os.path.exists(cfg[1]):
+                    self.skipTest("this machine has the folder " + cfg[1])
+                with tempfile.TemporaryDirectory() as home:
+                    env = dict(os.environ, BOARDKEEP_CONSOLE="none")
+                    env.pop("BOARDKEEP_LINE", None)
+                    result = subprocess.run([program, config], cwd=home, env=env,
+                                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.PIPE, timeout=DEFAULT_TIMEOUT)
+                self.assertEqual(result.stderr.decode(), "boardkeep: ERROR: %s%s not found!\n"
+                                 % (cfg[1], drop_names[cfg[0]]))
+                self.assertEqual(result.returncode, 1)
+
+    def test_the_guide_and_the_examples_name_the_same_setups(self):
+        with open(os.path.join(harness.source_dir(), "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        section = readme.split("## Setting the door up in a Linux BBS", 1)[1].split("\n## ", 1)[0]
+        named = set(re.findall(r"/opt/boardkeep/([a-z0-9-]+)/start\.sh", section))
+        shipped = {name for name in os.listdir(examples_dir())
+                   if os.path.isdir(os.path.join(examples_dir(), name))}
+        self.assertEqual(named, shipped)
+        self.assertEqual(shipped, {s["example"] for s in SETUPS})
+        for name in shipped:
+            wrapper = os.path.join(examples_dir(), name, "start.sh")
+            self.assertTrue(os.access(wrapper, os.X_OK), wrapper)
+            subprocess.run(["/bin/sh", "-n", wrapper], check=True)
+
+
+if __name__ == "__main__":
+    unittest.main()
