@@ -73,6 +73,7 @@ SAMPLE = [
           Networks="FidoNet, WWIVnet", Comment1="Home brewing and ham radio.",
           AdFile="KETTLE.ZIP"),
     board(7, BoardName="Odd Status Board", City="Zanesville", State="Ohio", Nodes=16,
+          MinBaud=300, BaudText="Any speed to 14400",
           SoftwareName="Synchronet", SoftwareText="Synchronet 3.1", Status=7),
 ]
 BOARD_NAME = "Harbour <Lights> & \u2591BBS\u2591"
@@ -395,6 +396,12 @@ class ExportPageTest(unittest.TestCase):
         b.wait_until(lambda: b.visible_records() == down, "rows by nodes, downwards")
         self.assertEqual("descending", b.js(
             "return document.querySelectorAll('#list thead th')[3].getAttribute('aria-sort');"))
+        # Speed ranges by their numbers, whatever their text says.
+        speeds = {r["RecordNumber"]: (r["MinBaud"], r["MaxBaud"]) for r in self.records}
+        b.click_header("Baud Range")
+        by_speed = sorted(sorted(speeds), key=lambda n: speeds[n])
+        b.wait_until(lambda: b.visible_records() == by_speed, "rows by speed")
+        self.assertEqual(7, by_speed[0])
         # Text columns: letter case ignored, equal texts in record order either way.
         cities = {r["RecordNumber"]: r["City"].lower() for r in self.records}
         b.click_header("City")

@@ -95,14 +95,16 @@ constexpr std::string_view kScript = R"(
   function sortBy(col) {
     var th = heads[col];
     var dir = th.getAttribute("aria-sort") === "ascending" ? -1 : 1;
-    var numeric = th.getAttribute("data-kind") === "num";
+    var kind = th.getAttribute("data-kind");
     var keyed = items.map(function (it) {
-      var cell = it.row.cells[col];
-      var v = cell.getAttribute("data-v");
-      return { it: it, k: numeric ? Number(v !== null ? v : cell.textContent) : cell.textContent };
+      var text = it.row.cells[col].textContent;
+      return { it: it, k: kind === "num" ? Number(text) : text };
     });
+    // A speed range sorts by its lowest speed, then by its highest.
     keyed.sort(function (a, b) {
-      var c = numeric ? a.k - b.k : collator.compare(a.k, b.k);
+      var c = kind === "num"     ? a.k - b.k
+              : kind === "range" ? a.it.min - b.it.min || a.it.max - b.it.max
+                                 : collator.compare(a.k, b.k);
       return c !== 0 ? c * dir : a.it.at - b.it.at;
     });
     order = keyed.map(function (e) { return e.it; });
@@ -133,7 +135,7 @@ constexpr std::string_view kScript = R"(
 })();
 )";
 
-enum class Kind { kText, kNumber };
+enum class Kind { kText, kNumber, kSpeedRange };
 
 struct Column {
   std::string_view label;
@@ -149,7 +151,7 @@ constexpr Column kColumns[] = {
     {"City", Kind::kText},
     {"State", Kind::kText},
     {"Hours", Kind::kText},
-    {"Baud Range", Kind::kNumber},
+    {"Baud Range", Kind::kSpeedRange},
     {"Online Storage", Kind::kText},
     {"Networks", Kind::kText},
     {"Sysop Name", Kind::kText},
@@ -196,9 +198,7 @@ void Row(std::string& out, const ListingRecord& r) {
   Cell(out, r.City);
   Cell(out, r.State);
   Cell(out, r.Hours);
-  // Sorted by the lowest speed, then by the highest.
-  out += "<td class=nw data-v=\"" +
-         std::to_string(static_cast<int64_t>(r.MinBaud) * 1000000 + r.MaxBaud) + "\">";
+  out += "<td class=nw>";
   out += Html(r.BaudText);
   out += "</td>";
   Cell(out, r.OnlineStorage);
@@ -269,6 +269,7 @@ std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string
   for (const Column& c : kColumns) {
     out += "<th scope=\"col\" aria-sort=\"none\"";
     if (c.kind == Kind::kNumber) out += " data-kind=\"num\"";
+    if (c.kind == Kind::kSpeedRange) out += " data-kind=\"range\"";
     out += "><button type=\"button\">";
     out += c.label;
     out += "</button></th>";
