@@ -1,6 +1,7 @@
-// Whole-list scan of the largest database (32767 listings): every record read by ReadListing
-// with its own open, seek, read and close, and a board-name test that never matches. The one-read
-// pass over the same file shows what the file system alone costs.
+// Whole-list scan of the largest database (32767 listings) with a board-name test that never
+// matches: the door's block scan (many records a read, the field tested in the raw record), and
+// for comparison every record read by ReadListing with its own open, seek, read and close. The
+// one-read pass over the same file shows what the file system alone costs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/runtime/text.h"
 #include "platform/files.h"
 
@@ -64,6 +66,25 @@ void BM_ScanWithReadListing(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_ScanWithReadListing)->Unit(benchmark::kMillisecond);
+
+void BM_ScanInBlocks(benchmark::State& state) {
+  FullDatabase db;
+  const std::string wanted = UpperCase("no such board");
+  for (auto _ : state) {
+    CountListings();
+    ListingScan scan(ListingCount);
+    const int16_t hit = FindRecord(scan, 1, [&wanted](const uint8_t* r) {
+      return ContainsUpperCased(RawText(r, listing_layout::kBoardName, listing_layout::kText60),
+                                wanted);
+    });
+    if (hit != 0) state.SkipWithError("the scan found something");
+  }
+  state.SetItemsProcessed(state.iterations() * kMaxListings);
+  state.counters["per_record"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kMaxListings,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_ScanInBlocks)->Unit(benchmark::kMillisecond);
 
 // The same bytes in one read through, for scale.
 void BM_ReadWholeFileOnce(benchmark::State& state) {

@@ -1,6 +1,6 @@
 // Whole-list search cost: a board-name search that matches nothing over the largest database
-// (32767 listings, each read by its own open, seek, read and close), and the bare record reads
-// for comparison.
+// (32767 listings, read in blocks and tested in the raw record), the bare per-record reads for
+// comparison, and the browse up to its first card.
 #include <benchmark/benchmark.h>
 
 #include <string>

@@ -1,7 +1,7 @@
-// A board-name search that matches nothing over 32767 listings: the door's search (every record
-// read by its own open, seek, read and close, then the upper-cased containment test) beside the
-// same query in SQLite (LIKE '%text%' over a table of the same listings in a file on the same
-// disk, in-process). bench/run.sh reports the ratio of the two from one run.
+// A board-name search that matches nothing over 32767 listings: the door's search (the list read
+// in blocks, the upper-cased containment test on the raw record) beside the same query in SQLite
+// (LIKE '%text%' over a table of the same listings in a file on the same disk, in-process).
+// bench/run.sh reports the ratio of the two from one run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,6 +9,7 @@
 
 #include "bench/bench_database.h"
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
 #include "door/runtime/text.h"
@@ -37,20 +38,19 @@ void BM_DoorSearchNoMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_DoorSearchNoMatch)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The scan alone: the per-record reads and the containment test, no screens.
+// The scan alone: the block reads and the containment test on the raw record, no screens.
 void BM_DoorScanNoMatch(benchmark::State& state) {
   BenchDoor door;
   door.Start();
   const std::string wanted = kNoSuchBoard;
-  ListingRecord record;
   for (auto _ : state) {
     CountListings();
-    int matches = 0;
-    for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
-      ReadListing(n, record);
-      if (UpperCase(record.BoardName).find(wanted) != std::string::npos) ++matches;
-    }
-    if (matches != 0) state.SkipWithError("the scan found something");
+    ListingScan scan(ListingCount);
+    const int16_t hit = FindRecord(scan, 1, [&wanted](const uint8_t* r) {
+      return ContainsUpperCased(RawText(r, listing_layout::kBoardName, listing_layout::kText60),
+                                wanted);
+    });
+    if (hit != 0) state.SkipWithError("the scan found something");
   }
   door.Stop();
 }

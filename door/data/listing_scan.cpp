@@ -17,8 +17,10 @@ namespace {
 
 namespace L = listing_layout;
 
-// About a quarter of a megabyte a read: large enough that the whole list takes a few hundred
-// reads, small enough to stay in the processor's cache while it is tested.
+// A scan's reads grow from a few records (a browse shows its first card at once) to about a
+// quarter of a megabyte: large enough that the whole list takes under two hundred reads, small
+// enough to stay in the processor's cache while it is tested.
+constexpr int32_t kFirstBlockRecords = 8;
 constexpr int32_t kBlockRecords = 192;
 
 char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -67,12 +69,14 @@ bool ContainsUpperCased(std::string_view text, std::string_view upper) {
   return std::string_view(buf, n).find(upper) != std::string_view::npos;
 }
 
-ListingScan::ListingScan(int16_t count) : count_(std::max<int16_t>(count, 0)) {}
+ListingScan::ListingScan(int16_t count)
+    : count_(std::max<int16_t>(count, 0)), next_block_(kFirstBlockRecords) {}
 
 const uint8_t* ListingScan::Record(int16_t n) {
   if (n < 1 || n > count_) return nullptr;
   if (first_ == 0 || n < first_ || n >= first_ + held_) {
-    const int32_t wanted = std::min<int32_t>(kBlockRecords, count_ - n + 1);
+    const int32_t wanted = std::min<int32_t>(next_block_, count_ - n + 1);
+    next_block_ = std::min(next_block_ * 2, kBlockRecords);
     block_.resize(static_cast<size_t>(wanted) * L::kRecordSize);
     const size_t got = ReadBlock(ListingFilePath(), static_cast<int64_t>(n - 1) * L::kRecordSize,
                                  block_.data(), block_.size());
@@ -97,6 +101,7 @@ ListingRecord ListingScan::Decode(int16_t n) {
 void ListingScan::Forget() {
   first_ = 0;
   held_ = 0;
+  next_block_ = kFirstBlockRecords;
 }
 
 }  // namespace bk

@@ -43,8 +43,9 @@ class ListingScan {
  private:
   int16_t count_;
   std::vector<uint8_t> block_;
-  int32_t first_ = 0;  // the record block_ starts with; 0 when nothing is held
-  int32_t held_ = 0;   // whole records in block_
+  int32_t first_ = 0;   // the record block_ starts with; 0 when nothing is held
+  int32_t held_ = 0;    // whole records in block_
+  int32_t next_block_;  // records the next read asks for
 };
 
 // The first record from `first` to scan.Count() whose bytes satisfy `test`, or 0.

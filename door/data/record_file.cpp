@@ -44,6 +44,9 @@ bool DataFilePresent(std::string_view name) {
 
 int16_t CountRecords(std::string_view name, size_t record_size) {
   std::string path = DataFilePath(name);
+  // Anything but a regular file counts nothing, and is never opened here: a FIFO would block.
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   if (!ProbeFile(path).ok()) return 0;
   int64_t size = 0;
   EndOnFileError(name, Size(path, &size));

@@ -295,6 +295,70 @@ class CutShortTest(FaultTestCase):
                 self.assert_listings_whole(folder, count=4)
 
 
+class OddFilesTest(FaultTestCase):
+    """What may stand in a data file's place: a FIFO, a link to a device, a dangling link; an
+    empty BrdKeep.Dat; a save killed part way; a list that holds the most records it can."""
+
+    def test_a_special_file_in_place_of_a_data_file_ends_the_start_with_5(self):
+        def fifo(path):
+            os.mkfifo(path)
+
+        makers = [("a FIFO", fifo),
+                  ("a link to /dev/null", lambda path: os.symlink("/dev/null", path)),
+                  ("a link to /dev/zero", lambda path: os.symlink("/dev/zero", path)),
+                  ("a dangling link", lambda path: os.symlink("gone/file", path))]
+        for name in ("BrdKeep.Dat", "Color.Dat", "Protos.Dat"):
+            for index, (what, make) in enumerate(makers):
+                with self.subTest(file=name, special=what):
+                    folder = os.path.join(self.scratch, "%s-%d" % (name, index))
+                    os.mkdir(folder)
+                    self.prepare(folder)
+                    os.remove(os.path.join(folder, name))
+                    make(os.path.join(folder, name))
+                    caller = self.start_caller(folder)
+                    # Ended before the title, and never held at the open, hang-up or not.
+                    self.assert_file_error(caller, 5, name)
+                    self.assertNotIn("PAUSE", caller.text())
+                    self.assertFalse(os.path.exists(os.path.join(folder, "gone")))
+
+    def test_an_empty_listing_file_gets_the_built_in_listings_and_the_add_goes_after_them(self):
+        with open(os.path.join(self.folder, "BrdKeep.Dat"), "wb"):
+            pass
+        caller = self.start_caller()
+        caller.run(TO_MENU + ADD + [("Quit to BBS", "q")])
+        self.assertEqual(0, caller.door.wait_exit(timeout=STEP_TIMEOUT))
+        listings = self.assert_listings_whole(self.folder, count=5)
+        self.assertEqual([listing_file.STATUS_BUILT_IN] * 4, [l["Status"] for l in listings[:4]])
+        self.assertEqual(("Fault Board", "FAULT CALLER"),
+                         (listings[4]["BoardName"], listings[4]["InfoBy"]))
+        self.assertEqual([], [n for n in os.listdir(self.folder) if n.startswith(".BrdKeep")])
+
+    def test_a_record_left_part_written_is_cut_off_at_the_next_start(self):
+        path = os.path.join(self.folder, "BrdKeep.Dat")
+        with open(path, "ab") as f:
+            f.write(listing_file.encode(listing_file.bench_listing(5))[:968])
+        caller = self.start_caller()
+        caller.run(TO_MENU + [("Quit to BBS", None)])
+        self.assert_listings_whole(self.folder, count=4)
+        caller.send("q")
+        self.assertEqual(0, caller.door.wait_exit(timeout=STEP_TIMEOUT))
+
+    def test_a_full_list_is_searched_to_its_end_and_refuses_the_add(self):
+        path = os.path.join(self.folder, "BrdKeep.Dat")
+        listing_file.write_database(path, 32767)
+        before = read(path)
+        caller = self.start_caller()
+        caller.run(TO_MENU + [
+            ("Quit to BBS", "e"), ("board name search", "NOWHERE\r"),
+            ("No Matches Found", None), ("PAUSE", " "),
+            ("Quit to BBS", "d"), ("board name search", "NOWHERE\r"),
+            ("No Matches Found", None), ("PAUSE", " "),
+            ("Quit to BBS", "a"), ("Sorry, the BBS list is full!", None), ("Quit to BBS", "q")])
+        self.assertEqual(0, caller.door.wait_exit(timeout=STEP_TIMEOUT))
+        self.assertEqual("", caller.stderr())
+        self.assertEqual(before, read(path))
+
+
 class CarrierDropTest(FaultTestCase):
     """The caller hangs up at each prompt in turn; the doors run side by side."""
 

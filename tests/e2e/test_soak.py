@@ -1,8 +1,11 @@
 """Many nodes at once: eight doors over one working folder, each with a caller on its own pty
 adding, editing, deleting and searching its own listings, while listimport appends listings
-beside them, for a bounded time (BK_SOAK_SECONDS, default 60). Afterwards every listing that
-should be there is in BrdKeep.Dat exactly once, nothing deleted or renamed is left over, no
-record is torn, every door ended with exit code 0 and every import with 0.
+beside them, for a bounded time (BK_SOAK_SECONDS, default 60). Three of the callers are sysops
+who also edit and delete the same shared listings as each other, so that edits and deletions of
+one listing from several nodes meet. Afterwards every listing that should be there is in
+BrdKeep.Dat exactly once, nothing deleted or renamed is left over, each shared listing is either
+gone (deleted once) or carries the name of a save that succeeded, no record is torn, every door
+ended with exit code 0 and every import with 0.
 
 The callers have no ANSI and the plain look, so what they are sent is plain text and each step
 waits for the next prompt in the bytes received since the last one."""
@@ -19,11 +22,14 @@ import harness
 import listing_file
 
 NODES = 8
+SYSOP_NODES = (6, 7, 8)
+SHARED = ["SH%03d" % n for n in range(1, 13)]
+CHANGED = "This listing was changed on another node; nothing was saved."
 SOAK_SECONDS = float(os.environ.get("BK_SOAK_SECONDS", "60"))
 STEP_TIMEOUT = 60  # a step waits for the door while seven others and the importer keep it busy
 
 CARD_NAME = re.compile(r"BBS Name\s*: ([^\r\n]*)")
-SOAK_NAME = re.compile(r"^(S\dx\d{3}|IMP\d{4})( ed)?$")
+SOAK_NAME = re.compile(r"^(S\dx\d{3}|IMP\d{4})( ed)?$|^SH\d{3}( e\d)?$")
 
 
 def tag_of(name):
@@ -38,10 +44,30 @@ def soak_fields(tag):
             "Comment1": "Soak " + tag}
 
 
+class SharedLog:
+    """What the sysop nodes did to the shared listings: the names saved by edits that went
+    through, the nodes whose deletion went through, and the refusals."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.saved = {tag: set() for tag in SHARED}
+        self.deleted_by = {tag: [] for tag in SHARED}
+        self.refused = 0
+
+    def note(self, kind, tag, value=None):
+        with self.lock:
+            if kind == "saved":
+                self.saved[tag].add(value)
+            elif kind == "deleted":
+                self.deleted_by[tag].append(value)
+            else:
+                self.refused += 1
+
+
 class Caller:
     """One node: a door whose caller drives it by the prompts it receives."""
 
-    def __init__(self, folder, node, seed):
+    def __init__(self, folder, node, seed, shared=None):
         self.node = node
         self.rng = random.Random(seed)
         self.door = harness.Door(folder, args=("node%d.cfg" % node,), console="none",
@@ -51,7 +77,9 @@ class Caller:
         self.unedited = set()
         self.deleted = set()
         self.added = 0
-        self.counts = {"add": 0, "edit": 0, "delete": 0, "search": 0, "browse": 0}
+        self.counts = {"add": 0, "edit": 0, "delete": 0, "search": 0, "browse": 0,
+                       "shared edit": 0, "shared delete": 0}
+        self.shared = shared  # the SharedLog of a sysop node, None for the others
         self.error = None
         self.exit_code = None
 
@@ -143,6 +171,57 @@ class Caller:
         self.deleted.add(name)
         self.counts["delete"] += 1
 
+    def edit_shared(self):
+        """A shared listing renamed, unless another node deleted or changed it meanwhile."""
+        tag = self.rng.choice(SHARED)
+        name = "%s e%d" % (tag, self.node)
+        self.menu("e")
+        self.expect("board name search")
+        self.send(tag + "\r")
+        which, _ = self.expect("Edit this Entry", "No Matches Found")
+        if which == "No Matches Found":
+            self.expect("PAUSE")
+            self.send(" ")
+            self.expect("Quit to BBS")
+            return
+        self.send("y")
+        self.expect("Exit and Save")
+        self.send("a")
+        self.expect("BBS Name")
+        self.send(name + "\r")
+        self.expect("Exit and Save")
+        self.send("x")
+        self.expect("Save Listing")
+        self.send("y")
+        which, _ = self.expect(CHANGED, "Quit to BBS")
+        if which == CHANGED:
+            self.shared.note("refused", tag)
+            self.expect("Quit to BBS")
+        else:
+            self.shared.note("saved", tag, name)
+        self.counts["shared edit"] += 1
+
+    def delete_shared(self):
+        """A shared listing deleted, unless another node deleted or changed it meanwhile."""
+        tag = self.rng.choice(SHARED)
+        self.menu("d")
+        self.expect("board name search")
+        self.send(tag + "\r")
+        which, _ = self.expect("Delete this Entry", "No Matches Found")
+        if which == "Delete this Entry":
+            self.send("y")
+            which, _ = self.expect("Entry Deleted!", CHANGED)
+            if which == CHANGED:
+                self.shared.note("refused", tag)
+                self.expect("Quit to BBS")
+                self.counts["shared delete"] += 1
+                return
+            self.shared.note("deleted", tag, self.node)
+            self.counts["shared delete"] += 1
+        self.expect("PAUSE")
+        self.send(" ")
+        self.expect("Quit to BBS")
+
     def search(self):
         """A board-name search for this node's listings: the cards shown are exactly the ones
         the caller has in the file, whatever the other nodes do meanwhile."""
@@ -191,6 +270,8 @@ class Caller:
                     actions.append(self.edit)
                 if self.live:
                     actions.append(self.delete)
+                if self.shared is not None:
+                    actions += [self.edit_shared, self.edit_shared, self.delete_shared]
                 self.rng.choice(actions)()
             self.send("q")
             self.exit_code = self.door.wait_exit(timeout=STEP_TIMEOUT)
@@ -236,6 +317,18 @@ def built_ins():
             for n in range(1, 5)]
 
 
+def shared_listings():
+    """The listings the sysop nodes edit and delete between them, records 5 on."""
+    records = []
+    for n, tag in enumerate(SHARED, start=5):
+        fields = {"RecordNumber": n, "BoardName": tag, "AreaCode": "333", "Exchange": "444",
+                  "LastFour": "%04d" % n, "PhoneText": "(333) 444-%04d" % n,
+                  "InfoBy": "Shared Owner", "Status": listing_file.STATUS_ENTERED}
+        fields.update(soak_fields(tag))
+        records.append(listing_file.encode(fields))
+    return records
+
+
 class SoakTest(harness.DoorTestCase):
 
     def setUp(self):
@@ -245,19 +338,22 @@ class SoakTest(harness.DoorTestCase):
             self.skipTest("listimport is not built")
         harness.door_program()
         with open(os.path.join(self.folder, "BrdKeep.Dat"), "wb") as f:
-            f.write(b"".join(built_ins()))
+            f.write(b"".join(built_ins() + shared_listings()))
         harness.write_color_dat(self.folder, extended_ansi=0, sysop_level=100)
         harness.write_protos_dat(self.folder)
         for node in range(1, NODES + 1):
             drop = os.path.join(self.folder, "node%d" % node)
             os.mkdir(drop)
-            harness.write_door_sys(drop, name="SOAK CALLER %d" % node, level=10,
-                                   graphics_mode="NG")
+            harness.write_door_sys(drop, name="SOAK CALLER %d" % node,
+                                   level=100 if node in SYSOP_NODES else 10, graphics_mode="NG")
             with open(os.path.join(self.folder, "node%d.cfg" % node), "wb") as f:
                 f.write(b"GAP\r\nnode%d\r\nSoak Board\r\nSoak Sysop\r\n0\r\n" % node)
 
     def test_eight_nodes_and_the_importer_share_one_list(self):
-        callers = [Caller(self.folder, node, seed=node) for node in range(1, NODES + 1)]
+        shared = SharedLog()
+        callers = [Caller(self.folder, node, seed=node,
+                          shared=shared if node in SYSOP_NODES else None)
+                   for node in range(1, NODES + 1)]
         for c in callers:
             self._doors.append(c.door)
         importer = Importer(self.folder, self.listimport)
@@ -292,16 +388,32 @@ class SoakTest(harness.DoorTestCase):
                 for field, value in soak_fields(tag_of(name)).items():
                     self.assertEqual(value, listing[field], "record %d (%s)" % (index, name))
 
+        # Each shared listing was deleted at most once, and then is gone; else it is there once,
+        # under the name of the last save that went through (one of those that did).
+        surviving = set()
+        for tag in SHARED:
+            found = [n for n in names if tag_of(n) == tag]
+            deleted = shared.deleted_by[tag]
+            self.assertLessEqual(len(deleted), 1, "%s deleted by nodes %r" % (tag, deleted))
+            if deleted:
+                self.assertEqual([], found, "%s came back after its deletion" % tag)
+                continue
+            self.assertEqual(1, len(found), "%s is under the names %r" % (tag, found))
+            self.assertIn(found[0], shared.saved[tag] or {tag},
+                          "%s: a save that was refused reached the file" % tag)
+            surviving.add(found[0])
+
         # What each caller and the importer left, each exactly once; nothing deleted, and no
         # name from before an edit, remains.
-        expected = set(importer.imported).union(*(c.live for c in callers))
+        expected = set(importer.imported).union(surviving, *(c.live for c in callers))
         self.assertEqual(sorted(expected), sorted(n for n in names if SOAK_NAME.match(n)))
         for name in expected:
             self.assertEqual(1, len(names[name]), "%s is in records %r" % (name, names[name]))
 
         totals = {k: sum(c.counts[k] for c in callers) for k in callers[0].counts}
-        print("\nsoak: %.0f s, %d nodes: %s, %d imports, %d records"
-              % (SOAK_SECONDS, NODES, totals, len(importer.imported), len(records)))
+        print("\nsoak: %.0f s, %d nodes: %s, %d imports, %d records; shared: %d refused, %d "
+              "deleted" % (SOAK_SECONDS, NODES, totals, len(importer.imported), len(records),
+                           shared.refused, sum(len(d) for d in shared.deleted_by.values())))
         self.assertGreater(totals["add"], NODES)
         self.assertGreater(len(importer.imported), 0)
 

@@ -152,7 +152,12 @@ TEST_F(ListingScanTest, SpecialFilesInPlaceOfTheDataFilesEndTheStartWithFive) {
     void (*load)();
   };
   const DataFile files[] = {
-      {kListingFileName, EnsureListingDatabase},
+      // The start counts the listings before it makes sure of the file.
+      {kListingFileName,
+       [] {
+         CountListings();
+         EnsureListingDatabase();
+       }},
       {"Color.Dat", LoadColorScheme},
       {"Protos.Dat", LoadProtocolTable},
   };
