@@ -373,6 +373,28 @@ TEST_F(MainMenuTest, RemoteCallerSysopTestAndThirtyMinutes) {
   }
 }
 
+// The BBS's time left caps the door's 30 minutes; under a minute ends the call before the title.
+TEST_F(MainMenuTest, AllowanceIsTheSmallerOfThirtyMinutesAndTheBbssTime) {
+  const struct {
+    int minutes;
+    int16_t limit;
+  } cases[] = {{120, 30}, {30, 30}, {12, 12}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minutes);
+    WriteColors(50, 1);
+    StartRemote(10, c.minutes, " Q");
+    EXPECT_EQ(0, RunUntilEnd(RunDoor));
+    EXPECT_EQ(c.limit, Call.TimeLimit);
+    EXPECT_NE(std::string::npos, sent_.find("Quit")) << "the caller did not reach the menu";
+  }
+  WriteColors(50, 1);
+  StartRemote(10, 0, " Q");
+  EXPECT_EQ(0, RunUntilEnd(RunDoor));
+  EXPECT_NE(std::string::npos, sent_.find("Sorry, your time has expired!"));
+  EXPECT_EQ(std::string::npos, sent_.find("v1.4")) << "the title was shown";
+  EXPECT_EQ(std::string::npos, sent_.find("Quit"));
+}
+
 TEST_F(MainMenuTest, RemoteExitBannerAtRow23) {
   StartRemote(10, 60, " Q");
   ASSERT_EQ(0, RunUntilEnd(RunDoor));
