@@ -37,7 +37,6 @@ bool IsLongOption(const std::string& arg) { return arg.rfind("--", 0) == 0; }
 }  // namespace
 
 DoorOptions ReadDoorOptions(const std::vector<std::string>& args) {
-  DoorOptions options;
   bool help = false, version = false;
   for (const std::string& arg : args) {
     if (!IsLongOption(arg)) continue;
@@ -49,11 +48,9 @@ DoorOptions ReadDoorOptions(const std::vector<std::string>& args) {
       return {DoorOptions::kUnknownOption, arg};
     }
   }
-  if (help)
-    options.action = DoorOptions::kHelp;
-  else if (version)
-    options.action = DoorOptions::kVersion;
-  return options;
+  if (help) return {DoorOptions::kHelp, ""};
+  if (version) return {DoorOptions::kVersion, ""};
+  return {};
 }
 
 std::string DoorUsage() { return kUsage; }
