@@ -8,6 +8,7 @@ BK_EXPORT_SCREENSHOT=PATH also saves the screenshot of the sample page there (th
 picture is made that way)."""
 
 import datetime
+import fcntl
 import json
 import os
 import shutil
@@ -208,6 +209,15 @@ class ExportCommandTest(unittest.TestCase):
             self.assertEqual(0o644, os.stat(os.path.join(web, name)).st_mode & 0o777, name)
         with open(os.path.join(web, "index.html"), encoding="utf-8") as f:
             self.assertIn("Lighthouse Point BBS", f.read())
+
+    def test_a_node_holding_the_write_lock_does_not_hold_up_the_export(self):
+        write_list(self.door, SAMPLE)
+        with open(os.path.join(self.door, "BrdKeep.Dat"), "r+b") as held:
+            fcntl.lockf(held, fcntl.LOCK_EX)  # as an add holds it while it saves
+            done = run_export(["--json", "list.json"], cwd=self.door)
+        self.assertEqual(0, done.returncode, done.stderr)
+        with open(os.path.join(self.door, "list.json"), "rb") as f:
+            self.assertEqual(6, len(json.loads(f.read())))
 
     def test_faults_end_with_a_message_and_write_nothing(self):
         cases = [
