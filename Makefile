@@ -33,6 +33,7 @@ fuzz: deps
 	@bash fuzz/run.sh
 
 install: build
+	$(if $(filter /%,$(PREFIX)),,$(error PREFIX must be an absolute path, not '$(PREFIX)'))
 	DESTDIR="$(if $(DESTDIR),$(abspath $(DESTDIR)))" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 uninstall:
