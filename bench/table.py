@@ -118,7 +118,9 @@ def listing_rows(t, whole):
     t.add("Browse's first card, 32767 listings: whole process (ms)",
           "%.1f" % whole["browse_first_card_ms"],
           "in-process (ms)" if first_card else "",
-          "%.3f" % ms(first_card) if first_card else "", "")
+          "%.3f" % ms(first_card) if first_card else "",
+          "%.1f ms besides the %d ms echo pause" % (
+              whole["browse_first_card_ms"] - whole["echo_pause_ms"], whole["echo_pause_ms"]))
     t.add("Start-up to the title: empty folder (ms)", "%.1f" % whole["startup_empty_ms"],
           "32767 listings (ms)", "%.1f" % whole["startup_full_ms"],
           "%.2f x" % (whole["startup_full_ms"] / whole["startup_empty_ms"]))
