@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -13,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/hangup_signals.h"
 #include "platform/line_devices.h"
 #include "platform/programs.h"
 #include "platform/testing/pty_pair.h"
@@ -278,8 +280,49 @@ TEST_F(SocketLineTest, CarrierLastsUntilTheLastBytesAreRead) {
   EXPECT_FALSE(line_->Carrier());
 }
 
+// A BBS's SIGHUP or SIGTERM reads as a lost carrier on every kind of line, so every wait of the
+// door ends the call through its carrier-loss path.
+TEST(HangupSignalTest, SignalDropsCarrierOnEveryLine) {
+  PtyPair pty;
+  ASSERT_GE(pty.master(), 0);
+  int sockets[2], pipe_fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sockets));
+  ASSERT_EQ(0, pipe(pipe_fds));
+  std::unique_ptr<SerialDevice> lines[] = {OpenLineSpec(pty.slave_path()),
+                                           NewSocketLine(sockets[0], sockets[0], false),
+                                           OpenLineSpec("fd:" + std::to_string(pipe_fds[0]))};
+  for (int sig : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    CatchHangupSignals();
+    for (auto& line : lines) {
+      ASSERT_NE(nullptr, line);
+      EXPECT_TRUE(line->Carrier());
+    }
+    ASSERT_EQ(0, raise(sig));  // caught: the test goes on
+    EXPECT_TRUE(HangupSignalled());
+    for (auto& line : lines) EXPECT_FALSE(line->Carrier());
+    ResetHangupSignals();
+  }
+  for (auto& line : lines) line.reset();
+  for (int fd : {sockets[0], sockets[1], pipe_fds[0], pipe_fds[1]}) close(fd);
+}
+
+// A descriptor the BBS hands down is the door's alone: a program the door runs never gets it.
+TEST(LineSpecTest, HandedDownDescriptorIsClosedOnExec) {
+  int fds[2];
+  ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
+  ASSERT_EQ(0, fcntl(fds[0], F_GETFD) & FD_CLOEXEC);
+  auto line = OpenLineSpec("fd:" + std::to_string(fds[0]));
+  ASSERT_NE(nullptr, line);
+  EXPECT_NE(0, fcntl(fds[0], F_GETFD) & FD_CLOEXEC);
+  line.reset();
+  close(fds[0]);
+  close(fds[1]);
+}
+
 TEST(LineSpecTest, RejectsWhatCannotBeALine) {
-  for (const char* line_name : {"", "fd:", "fd:x", "fd:-1", "fd:12a", "fd:987654", "/nonexistent/tty"}) {
+  for (const char* line_name :
+       {"", "fd:", "fd:x", "fd:-1", "fd:12a", "fd:987654", "/nonexistent/tty"}) {
     SCOPED_TRACE(line_name);
     EXPECT_EQ(nullptr, OpenLineSpec(line_name));
   }
