@@ -28,6 +28,22 @@ class LocalLogonTest(DoorTestCase):
         self.assertEqual(door.color(2, 24), (BLACK, LIGHT_GREY))
         self.assertEqual(door.color(70, 25), (BLACK, LIGHT_GREY))
 
+    def test_sysop_keys_do_nothing_at_the_name_prompt(self):
+        door = self.start()
+        door.wait_for("Please enter your name:")
+        for key in ("F10", "F9", "F6", "F7", "Home", "Alt+D"):
+            door.press(key)
+        door.type("Sam\r")
+        door.wait_until(lambda: "pause" in door.console.text().lower(), what="the title")
+        # No chat, no shell, no time given or taken, no help on the bar: the call starts as it
+        # would have without the keys.
+        self.assertNotIn("Chat", door.console.text())
+        door.wait_until(lambda: "Time Left : 30" in door.row(25), what="the status bar")
+        self.assert_status_bar(door, "Sam", 30)
+        self.enter_menu(door)
+        door.type("q")
+        self.assertEqual(door.wait_exit(), 0)
+
     def test_first_start_art_look_time_key_and_quit(self):
         door = self.start_local()
         self.assertEqual(door.wait_for("v1.4"), (43, 13))
