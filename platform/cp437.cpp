@@ -57,20 +57,31 @@ struct Reverse {
   }
 };
 
-// The UTF-8 form of every byte, built once: what goes to a UTF-8 caller is one table look-up a
-// byte.
-struct Utf8Forms {
-  std::array<std::string, 256> forms;
-  Utf8Forms() {
-    for (int b = 0; b < 256; ++b) {
-      if (b < 128) {
-        forms[b] = std::string(1, static_cast<char>(b));
-      } else {
-        AppendUtf8(forms[b], Cp437ToUnicode(static_cast<uint8_t>(b)));
-      }
+// The UTF-8 form of every byte, made at compile time: what goes to a UTF-8 caller is one table
+// look-up a byte.
+struct Utf8Form {
+  uint8_t size;
+  char bytes[3];
+};
+
+constexpr std::array<Utf8Form, 256> MakeUtf8Forms() {
+  std::array<Utf8Form, 256> forms{};
+  for (int b = 0; b < 256; ++b) {
+    const char32_t u = b < 128 ? static_cast<char32_t>(b) : kHigh[b - 128];
+    Utf8Form& f = forms[b];
+    if (u < 0x80) {
+      f = {1, {static_cast<char>(u), 0, 0}};
+    } else if (u < 0x800) {
+      f = {2, {static_cast<char>(0xC0 | (u >> 6)), static_cast<char>(0x80 | (u & 0x3F)), 0}};
+    } else {
+      f = {3,
+           {static_cast<char>(0xE0 | (u >> 12)), static_cast<char>(0x80 | ((u >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (u & 0x3F))}};
     }
   }
-};
+  return forms;
+}
+constexpr std::array<Utf8Form, 256> kUtf8Forms = MakeUtf8Forms();
 
 }  // namespace
 
@@ -90,8 +101,21 @@ int UnicodeToCp437(char32_t u) {
 }
 
 std::string_view Cp437ByteAsUtf8(uint8_t b) {
-  static const Utf8Forms table;
-  return table.forms[b];
+  return std::string_view(kUtf8Forms[b].bytes, kUtf8Forms[b].size);
+}
+
+void AppendCp437AsUtf8(std::string& out, std::string_view text) {
+  const size_t start = out.size();
+  out.resize(start + 3 * text.size());
+  char* at = out.data() + start;
+  for (char c : text) {
+    const Utf8Form& f = kUtf8Forms[static_cast<uint8_t>(c)];
+    at[0] = f.bytes[0];
+    at[1] = f.bytes[1];
+    at[2] = f.bytes[2];
+    at += f.size;
+  }
+  out.resize(static_cast<size_t>(at - out.data()));
 }
 
 void AppendUtf8(std::string& out, char32_t u) {

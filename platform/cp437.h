@@ -16,6 +16,8 @@ int UnicodeToCp437(char32_t u);
 // The UTF-8 form of what byte b means on the line: controls (0-31, 127) and ASCII stand as they
 // are, bytes 128-255 become the UTF-8 encoding of their glyph (two or three bytes).
 std::string_view Cp437ByteAsUtf8(uint8_t b);
+// Appends the UTF-8 form of code page 437 text, byte by byte as Cp437ByteAsUtf8 gives it.
+void AppendCp437AsUtf8(std::string& out, std::string_view text);
 // Appends the UTF-8 encoding of code point u.
 void AppendUtf8(std::string& out, char32_t u);
 

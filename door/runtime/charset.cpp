@@ -87,8 +87,7 @@ bool ProbeUtf8Terminal() {
 
 std::string Cp437TextAsUtf8(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 2);
-  for (char c : text) out += Cp437ByteAsUtf8(static_cast<uint8_t>(c));
+  AppendCp437AsUtf8(out, text);
   return out;
 }
 
@@ -96,7 +95,7 @@ std::string_view CallerBytes(std::string_view text) {
   if (CallerCharset == Charset::kCp437) return text;
   static std::string translated;
   translated.clear();
-  for (char c : text) translated += Cp437ByteAsUtf8(static_cast<uint8_t>(c));
+  AppendCp437AsUtf8(translated, text);
   return translated;
 }
 
