@@ -227,6 +227,12 @@ std::string WriteSeedFile() {
   return temp;
 }
 
+// Ends the program on a failure, the seed file removed first.
+void EndUnlessOk(const std::string& temp, const FileStatus& status) {
+  if (status.ok()) return;
+  DropSeedFile(temp);
+  EndOnFileError(kListingFileName, status);
+}
 
 // An empty BrdKeep.Dat is replaced by the seed under the lock, unless another node filled it
 // first.
@@ -237,7 +243,7 @@ void ReplaceEmptyFile(const std::string& temp) {
     DropSeedFile(temp);
     return;
   }
-  EndOnFileError(kListingFileName, RenameOver(temp, path));
+  EndUnlessOk(temp, RenameOver(temp, path));
 }
 
 }  // namespace
@@ -270,7 +276,7 @@ void EnsureListingDatabase() {
     // A file system without hard links: an empty file is made where none is yet, and filled as
     // an empty one is.
     bool created = false;
-    EndOnFileError(kListingFileName, CreateNew(kListingFileName, &created));
+    EndUnlessOk(temp, CreateNew(kListingFileName, &created));
     ReplaceEmptyFile(temp);
   }
   CountListings();
