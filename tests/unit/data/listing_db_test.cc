@@ -41,6 +41,16 @@ class ListingDbTest : public DoorTest {
   }
 };
 
+// The names in the working folder, sorted.
+std::vector<std::string> FolderNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST_F(ListingDbTest, FreshStartWritesTheFourBuiltInListings) {
   EnsureListingDatabase();
   EXPECT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
@@ -90,16 +100,6 @@ TEST_F(ListingDbTest, BuiltInListingsFollowTheirStructure) {
   ListingRecord down = BuiltInListing(1);
   for (char c : down.Exchange + down.LastFour)
     EXPECT_TRUE(std::isalpha(static_cast<unsigned char>(c)));
-}
-
-// The names in the working folder, sorted.
-std::vector<std::string> FolderNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind) {
@@ -245,6 +245,8 @@ TEST_F(ListingDbTest, AFullDiskIsAWriteError) {
   EXPECT_EQ(1325u, std::filesystem::file_size("BrdKeep.Dat"));
   std::filesystem::remove("BrdKeep.Dat");
   EXPECT_EQ(101, ExitCodeWithFileLimit(1000, [] { EnsureListingDatabase(); }));
+  // The seeding stopped part way leaves neither a partial BrdKeep.Dat nor its seed behind.
+  EXPECT_EQ(std::vector<std::string>{}, FolderNames());
 }
 
 // Whether another process could take a write lock on the file now, without waiting.
