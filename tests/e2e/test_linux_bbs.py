@@ -304,12 +304,11 @@ class LinuxBbsTestCase(unittest.TestCase):
         caller.send("D")
         caller.wait_until(lambda: ZRQINIT in caller.since(mark), "the door's sz")
         self.assertEqual(caller.run_peer(["rz"], self.caller_dir), 0)
-        with open(os.path.join(self.folder, "Bkeep.Lst"), "rb") as f:
-            written = f.read()
-        self.assertIn(BOARD_BYTES, written)
         unzipped = subprocess.run(["unzip", "-p", os.path.join(self.caller_dir, "bbslist.zip"),
                                    "Bkeep.Lst"], stdout=subprocess.PIPE, check=True).stdout
-        self.assertEqual(unzipped, written)
+        self.assertIn(BOARD_BYTES, unzipped)
+        # The list and its archive were built in a folder of the download's own, gone now.
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "Bkeep.Lst")))
 
         mark = caller.mark()
         caller.wait_for("Quit to BBS")

@@ -12,6 +12,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/listing_card.h"
+#include "door/runtime/text.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 
@@ -235,6 +236,39 @@ TEST_F(EntryFormTest, EachLetterChangesItsFieldsAndSaves) {
     // Only record 5 changed.
     EXPECT_EQ(before.substr(0, 4 * L::kRecordSize), FileBytes().substr(0, 4 * L::kRecordSize));
     EXPECT_EQ(before.size(), FileBytes().size());
+  }
+}
+
+TEST_F(EntryFormTest, SpeedsTakeEveryDigitTypedAndOnlyDigits) {
+  struct SpeedCase {
+    const char* name;
+    std::string keys;  // after F
+    int32_t min_baud, max_baud;
+    std::string echoed;  // the caller sees only the digits
+  };
+  const SpeedCase cases[] = {
+      {"leading zeros never cut the number", "0019200\r0009600\r", 19200, 9600, "0019200"},
+      {"a long run of zeros", std::string(200, '0') + "2400\r115999\r", 2400, 115999,
+       std::string(200, '0') + "2400"},
+      {"letters and Ctrl-N are not taken",
+       "12a\x0e"
+       "00\r3x00\r",
+       1200, 300, "1200"},
+  };
+  for (const SpeedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase({Listing("One", "Ann Other"), Listing("Two", "Ann Other"),
+                   Listing("Three", "Ann Other"), Listing("Four", "Ann Other"),
+                   Listing("Harbour Lights", "Joe Caller")});
+    ReadListing(5, CurrentListing);
+    GoRemote();
+    TakeSent();
+    ASSERT_EQ(-1, RunWithKeys("F" + c.keys + "XY", [] { EditListingForm(); }));
+    EXPECT_EQ(c.min_baud, Record(5).Int32(L::kMinBaud));
+    EXPECT_EQ(c.max_baud, Record(5).Int32(L::kMaxBaud));
+    EXPECT_EQ(IntToText(c.min_baud) + " - " + IntToText(c.max_baud), Record(5).Text(L::kBaudText));
+    const std::string sent = TakeSent();
+    EXPECT_NE(std::string::npos, sent.find(c.echoed + "\x1b")) << "the echo of the minimum";
   }
 }
 
