@@ -85,6 +85,34 @@ TEST_F(FullListTest, AnAddSaysTheListIsFullAndWritesNothing) {
   EXPECT_EQ(before, FileBytes());
 }
 
+TEST_F(FullListTest, AListThatFillsUpDuringTheAddRefusesTheSave) {
+  WriteFullList();
+  {
+    ListingFileLock lock;
+    CutListingsBackTo(kFull - 1);
+  }
+  std::string after_other;
+  bool filled = false;
+  // While the caller is at "Save Listing", another node takes the last free record.
+  clock_.on_wait = [&] {
+    if (filled || line_->sent.find("Save Listing ") == std::string::npos) return;
+    filled = true;
+    ListingRecord other = Listing("The other node's", "Ann Other");
+    other.RecordNumber = kFull;
+    WriteListing(other);
+    after_other = FileBytes();
+    line_->Feed("Y");
+  };
+  AddAnswers a;
+  TakeSent();
+  ASSERT_EQ(-1,
+            RunWithKeys(NumberKeys("503", "555", "0199") + a.Keys() + "X", [] { AddListing(); }));
+  clock_.on_wait = nullptr;
+  ASSERT_TRUE(filled);
+  EXPECT_EQ(1, Count(TakeSent(), "Sorry, the BBS list is full!"));
+  EXPECT_EQ(after_other, FileBytes());
+}
+
 TEST_F(FullListTest, ADeletedLastRecordIsTheAddsSlot) {
   ListingRecord deleted = Listing("", "");
   BlankListing(deleted);
