@@ -54,9 +54,9 @@ struct Fakes {
   }
 };
 
-// DoorWrite a line at a time (arg 0: code page 437, arg 1: UTF-8); bytes are the door's own.
-void BM_RemoteArtScreen(benchmark::State& state) {
-  Fakes fakes(state.range(0) == 0 ? Charset::kCp437 : Charset::kUtf8);
+// DoorWrite a line at a time; bytes processed are the door's own.
+void RemoteArtScreen(benchmark::State& state, Charset charset) {
+  Fakes fakes(charset);
   const std::string stream = ArtScreenStream();
   size_t sent = 0;
   for (auto _ : state) {
@@ -70,12 +70,15 @@ void BM_RemoteArtScreen(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
   state.counters["bytes_sent"] = static_cast<double>(sent);
 }
-BENCHMARK(BM_RemoteArtScreen)->Arg(0)->Arg(1);
+void BM_RemoteArtScreenCp437(benchmark::State& state) { RemoteArtScreen(state, Charset::kCp437); }
+BENCHMARK(BM_RemoteArtScreenCp437);
+void BM_RemoteArtScreenUtf8(benchmark::State& state) { RemoteArtScreen(state, Charset::kUtf8); }
+BENCHMARK(BM_RemoteArtScreenUtf8);
 
-// The translation alone, per byte of door output (arg 0: the code page 437 path, which passes
-// the text through; arg 1: UTF-8).
-void BM_CallerBytes(benchmark::State& state) {
-  CallerCharset = state.range(0) == 0 ? Charset::kCp437 : Charset::kUtf8;
+// The translation alone, per byte of door output: the code page 437 path passes the text
+// through.
+void CallerBytesOf(benchmark::State& state, Charset charset) {
+  CallerCharset = charset;
   const std::string stream = ArtScreenStream();
   for (auto _ : state) {
     for (size_t at = 0; at < stream.size(); at += 80) {
@@ -85,11 +88,14 @@ void BM_CallerBytes(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * stream.size());
   CallerCharset = Charset::kCp437;
 }
-BENCHMARK(BM_CallerBytes)->Arg(0)->Arg(1);
+void BM_CallerBytesCp437(benchmark::State& state) { CallerBytesOf(state, Charset::kCp437); }
+BENCHMARK(BM_CallerBytesCp437);
+void BM_CallerBytesUtf8(benchmark::State& state) { CallerBytesOf(state, Charset::kUtf8); }
+BENCHMARK(BM_CallerBytesUtf8);
 
-// One art main menu for a remote caller (arg 0: code page 437, arg 1: UTF-8).
-void BM_DrawArtMainMenu(benchmark::State& state) {
-  Fakes fakes(state.range(0) == 0 ? Charset::kCp437 : Charset::kUtf8);
+// One art main menu for a remote caller.
+void DrawArtMainMenu(benchmark::State& state, Charset charset) {
+  Fakes fakes(charset);
   Colors = ColorScheme{};
   ExtendedAnsiActive = true;
   IsSysop = true;
@@ -102,7 +108,10 @@ void BM_DrawArtMainMenu(benchmark::State& state) {
   }
   state.counters["bytes_sent"] = static_cast<double>(sent);
 }
-BENCHMARK(BM_DrawArtMainMenu)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+void BM_DrawArtMainMenuCp437(benchmark::State& state) { DrawArtMainMenu(state, Charset::kCp437); }
+BENCHMARK(BM_DrawArtMainMenuCp437)->Unit(benchmark::kMicrosecond);
+void BM_DrawArtMainMenuUtf8(benchmark::State& state) { DrawArtMainMenu(state, Charset::kUtf8); }
+BENCHMARK(BM_DrawArtMainMenuUtf8)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace bk
