@@ -99,6 +99,22 @@ def output_rows(t, whole):
               "%.0f x" % (screen["cpu_ns_per_byte"] / stream_cat["cpu_ns_per_byte"]))
 
 
+def charset_rows(t):
+    """The UTF-8 caller's output beside the code page 437 caller's, per byte of door output."""
+    def ns_per_byte(b):
+        return 1e9 / b["bytes_per_second"]
+
+    for label, name in (("Art screen through DoorWrite, per byte: CP437 caller (ns)",
+                         "BM_RemoteArtScreen"),
+                        ("  the translation alone, per byte: CP437 pass-through (ns)",
+                         "BM_CallerBytes")):
+        cp437, utf8 = t.bench(name + "Cp437"), t.bench(name + "Utf8")
+        if cp437 and utf8:
+            t.add(label, "%.2f" % ns_per_byte(cp437), "UTF-8 caller (ns)",
+                  "%.2f" % ns_per_byte(utf8), "%+.2f ns a byte" % (
+                      ns_per_byte(utf8) - ns_per_byte(cp437)))
+
+
 def listing_rows(t, whole):
     door_search, door_scan = t.bench("BM_DoorSearchNoMatch"), t.bench("BM_DoorScanNoMatch")
     sqlite = t.bench("BM_SqliteLikeNoMatch")
@@ -135,6 +151,7 @@ def main():
     runs, whole = load(folder)
     t = Table(runs)
     output_rows(t, whole)
+    charset_rows(t)
     listing_rows(t, whole)
     transfer = os.path.join(folder, "transfer.json")
     if os.path.exists(transfer):
