@@ -445,7 +445,9 @@ void AskText(std::string_view label, std::string& field, int max) {
 int16_t AskNodes(std::string_view label) {
   while (true) {
     std::string text;
-    AskText(label, text, 3);
+    WriteLabel({{Ink::kField, label}});
+    UseUserInputColor();
+    ReadDigits(text, 3);
     int16_t nodes = TextToInt(text);
     if (nodes >= 1 && nodes <= 32000) return nodes;
   }

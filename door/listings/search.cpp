@@ -130,7 +130,7 @@ bool ReadEntry(const Criterion& c, Entry& entry) {
     case Rule::kAtLeast:
       do {
         WritePrompt(c);
-        ReadLine(entry.text, c.max_length);
+        ReadDigits(entry.text, c.max_length);
         entry.number = TextToInt(entry.text);
       } while (entry.number < 0 || entry.number > kMaxNodesEntry);
       return entry.number != 0;

@@ -101,13 +101,18 @@ char GetChoice(std::string_view allowed) {
   }
 }
 
-void ReadLine(std::string& text, int max) {
+namespace {
+
+bool IsDigitByte(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The line input of ReadLine and ReadDigits: `takes` says which keys are typed in.
+void ReadFiltered(std::string& text, int max, bool (*takes)(uint8_t)) {
   const size_t limit = static_cast<size_t>(std::clamp(max, 0, static_cast<int>(kMaxText)));
   std::string held;
   for (;;) {
     uint8_t c = GetKey();
     if (c == 13 || c == 14) break;
-    if (IsTextByte(c)) {
+    if (takes(c)) {
       if (held.size() < limit) {
         held += static_cast<char>(c);
         DoorWrite(std::string_view(&held.back(), 1));
@@ -124,6 +129,12 @@ void ReadLine(std::string& text, int max) {
   text = held;
   DoorNewLine();
 }
+
+}  // namespace
+
+void ReadLine(std::string& text, int max) { ReadFiltered(text, max, IsTextByte); }
+
+void ReadDigits(std::string& text, int max) { ReadFiltered(text, max, IsDigitByte); }
 
 void Beep(int count) {
   if (Env.console == nullptr) return;

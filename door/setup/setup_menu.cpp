@@ -230,7 +230,7 @@ void ChooseColor(ColorRole role) {
   do {
     AskColor(q);
     std::string entry;
-    ReadLine(entry, 2);
+    ReadDigits(entry, 2);
     value = TextToInt(entry);
   } while (value < 0 || value > kMaxColor);
   if (value != 0) Colors.*q.field = value;

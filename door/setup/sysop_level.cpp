@@ -59,7 +59,7 @@ void SetSysopLevel() {
   do {
     AskLevel();
     std::string entry;
-    ReadLine(entry, kLevelEntryLength);
+    ReadDigits(entry, kLevelEntryLength);
     level = TextToInt(entry);
   } while (level < 0 || level > kMaxSysopLevel);
   if (level != 0) Colors.SysopLevel = level;

@@ -97,7 +97,7 @@ TEST_F(SearchTest, EveryCriterionFindsWhatItShould) {
       {"est. p\ry", {"Charlie"}, 0},
       {"ffl\ryyyy", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 0},
       {"g4\ryy", {"Alpha", "Bravo"}, 0},
-      {"g-5\r4\ryy", {"Alpha", "Bravo"}, 0},
+      {"g-4\ryy", {"Alpha", "Bravo"}, 0},  // the number prompt takes no minus
       {"g1234\r ", {}, 1},  // taken as 123
       {"g1\ryyyy ", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 1},
       {"h2400\ryy", {"Alpha", "Bravo"}, 0},
@@ -276,14 +276,16 @@ TEST_F(SearchTest, PlainPromptsExactBytes) {
 TEST_F(SearchTest, OutOfRangeNumbersAskAgain) {
   Call.AnsiEnabled = false;
   WriteBoards();
-  std::string sent = Search("g-5\r-99\r0\r");
-  EXPECT_EQ(3, Count(sent, "Enter LEAST number of nodes to search for "));
+  // Only digits are typed in: three of them can never be out of range for the nodes.
+  std::string sent = Search("g-1a2b3\r ");
+  EXPECT_EQ(1, Count(sent, "Enter LEAST number of nodes to search for "));
+  EXPECT_NE(std::string::npos, sent.find("(0 to quit) : 123\r\n"));
   sent = Search("h116000\r999999\r115999\r ");
   EXPECT_EQ(3, Count(sent, "Enter LOWEST baudrate to search for "));
   EXPECT_EQ(1, Count(sent, "No Matches Found"));
-  sent = Search("gabcd\r");  // three characters taken, not a number: 0 ends the search
+  sent = Search("gabcd\r");  // no letter is taken: the empty entry is 0, which ends the search
   EXPECT_EQ(1, Count(sent, "Enter LEAST number of nodes to search for "));
-  EXPECT_NE(std::string::npos, sent.find("(0 to quit) : abc\r\n"));
+  EXPECT_NE(std::string::npos, sent.find("(0 to quit) : \r\n"));
 }
 
 TEST_F(SearchTest, ArtPromptsOnRowFive) {

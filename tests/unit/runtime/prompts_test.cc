@@ -146,6 +146,34 @@ TEST_F(PromptsTest, ReadLine) {
   EXPECT_EQ("r12" + kLineEnd, TakeSent());
 }
 
+TEST_F(PromptsTest, ReadDigitsTakesAndEchoesDigitsOnly) {
+  struct Case {
+    const char* keys;  // from the caller
+    int max;
+    const char* text;
+    const char* echo;
+  };
+  const Case cases[] = {
+      {"1a2-3$\r", 5, "123", "123"},
+      {"12\x1b[A\x1bOB3\x1b[3~\r", 5, "123", "123"},
+      {"98\x7f"
+       "7\r",
+       5, "97", "98\b \b7"},
+      {"123456\r", 3, "123", "123"},
+      {"4\x15"
+       "5\x0e",
+       3, "5", "4\b \b5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    line_->Feed(c.keys);
+    std::string text = "old";
+    ReadDigits(text, c.max);
+    EXPECT_EQ(c.text, text);
+    EXPECT_EQ(std::string(c.echo) + kLineEnd, TakeSent());
+  }
+}
+
 TEST_F(PromptsTest, AnimatedPauseKeepsTheInactivityLimit) {
   Call.UserName = "Idle Caller";
   const int64_t start = clock_.NowMs();
