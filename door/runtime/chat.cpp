@@ -156,7 +156,9 @@ void SplitScreenChat() {
       // After a hang-up GetKey's carrier check ends the call at once, with the carrier-loss
       // message; the line can only report its end, so waiting on it would never rest.
       uint8_t c = GetKey();
-      if (c == kFormFeed) continue;
+      // A caller's cursor or function key types nothing; its Backspace may come as DEL.
+      if (c == kFormFeed || c == kNoKey) continue;
+      if (IsEraseKey(c)) c = kBackspace;
       TakeTurn(last, caller);
       TypeInWindow(caller, c);
     } else {
@@ -230,7 +232,9 @@ void LineChat(int32_t started) {
       }
     } else if (RemoteMode() && ReceiveReady()) {
       SetColor(11, 0);
-      uint8_t c = ReceiveByte();
+      uint8_t c = ReadCallerKey();
+      if (c == kNoKey) continue;
+      if (IsEraseKey(c)) c = kBackspace;
       if (c == kEnter) {
         LineEnds();
       } else if (c == kSpace || c == kBackspace) {

@@ -244,9 +244,11 @@ uint8_t GetKey() {
       if (c != 0) return c;
       continue;  // an extended key was handled: a fresh wait
     }
-    return DecodeCallerKey(TakeCallerByte());
+    return ReadCallerKey();
   }
 }
+
+uint8_t ReadCallerKey() { return DecodeCallerKey(TakeCallerByte()); }
 
 uint8_t ReadLocalKey() {
   LocalKey key = Env.console->ReadKey();

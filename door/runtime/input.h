@@ -12,6 +12,9 @@ namespace bk {
 // as kNoKey when it has none.
 uint8_t GetKey();
 constexpr uint8_t kNoKey = 0;
+// The caller's next key, decoded as GetKey decodes it, without GetKey's wait; for a caller whose
+// input KeyWaiting reports.
+uint8_t ReadCallerKey();
 // Backspace (8) and DEL (127, what most terminals send for Backspace) both erase.
 bool IsEraseKey(uint8_t c);
 

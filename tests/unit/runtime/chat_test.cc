@@ -129,8 +129,9 @@ TEST_F(ChatTest, SplitScreenRepaintReachesTheCaller) {
                           "\x1b[11;33H[\x1b[0;1;32;40m"
                           " Chat Mode \x1b[0;1;33;40m]\x1b[1;1H\x1b[0;1;37;40m"));
   // The repaint: the remembered colour, the clear, then the cells with their colours.
-  EXPECT_NE(std::string::npos,
-            sent.find("\x1b[0;1;33;40m\x1b[2J\x1b[H\x1b[0;1;31;44mBefore the chat\x1b[0;37;40m     "));
+  EXPECT_NE(
+      std::string::npos,
+      sent.find("\x1b[0;1;33;40m\x1b[2J\x1b[H\x1b[0;1;31;44mBefore the chat\x1b[0;37;40m     "));
   EXPECT_NE(std::string::npos, sent.find("\x1b[0;1;33;40mrow five\x1b[0;37;40m   "));
   const std::string tail = "\x1b[0;1;33;40m \b\x1b[5;18H";
   ASSERT_GE(sent.size(), tail.size());
@@ -247,6 +248,24 @@ TEST_F(ChatTest, CallersEscAndFormFeedDoNotEndOrClear) {
       "b c",
       ShotRow(12));
   EXPECT_EQ('\xCD', static_cast<char>(shot_.At(1, 11).ch));
+}
+
+// A caller's terminal sends cursor keys as escape sequences and Backspace as DEL: in either chat
+// a cursor key types nothing and DEL rubs out as backspace does.
+TEST_F(ChatTest, CallersCursorKeysTypeNothingAndDelRubsOut) {
+  GoRemote(2400);
+  line_->Feed("ab\x1b[Dc\x7f\x1bOAd");
+  ThenSysopTypes("\x1b");
+  ChatMode();
+  EXPECT_EQ("abd", ShotRow(12));
+
+  Call.AnsiEnabled = false;
+  ThenSysopTypes("", "Chat mode entered");
+  ThenCallerSends("yo\x1b[A\x7fu");
+  ThenSysopTypes("\x1b");
+  TakeSent();
+  ChatMode();
+  EXPECT_NE(std::string::npos, TakeSent().find("yo\bu\r\nChat mode ended"));
 }
 
 TEST_F(ChatTest, SplitScreenForACallerWhoseTerminalAnswersTheProbe) {
