@@ -212,7 +212,7 @@ TEST_F(AddListingTest, DetailsAskAgainAndKeepTheirLimits) {
   AddAnswers a;
   a.board = "Bell\x07 Board" + std::string(70, 'b');
   a.nodes = "0\r\rxyz\r32";  // the last Enter comes from Keys()
-  a.min_baud = "0\r116000\r-5\r300";
+  a.min_baud = "0\r116000\r999999\r300";
   a.max_baud = "abc\r115999";
   ASSERT_EQ(-1, RunWithKeys(NumberKeys("50312", "5556", "123456") + a.Keys() + "XY",
                             [] { AddListing(); }));
