@@ -1,13 +1,15 @@
 // The text conversions on arbitrary bytes: TextToInt, ParseWholeNumber and the case and centring
 // helpers; the drop files' item reader (ReadText, ReadNumber) over the bytes as a file; and the
 // door's keyed ReadNumber with the bytes as the caller's keys, decoded as a code page 437 and as a
-// UTF-8 caller's (escape sequences, UTF-8 characters). No crash or undefined behaviour, the strict
-// and lenient readers agree, and the keyed number is what its digits-only echo spells.
+// UTF-8 caller's (escape sequences, UTF-8 characters), and ReadLine over the same keys. No crash
+// or undefined behaviour, the strict and lenient readers agree, the keyed number is what its
+// digits-only echo spells, and a keyed line holds and echoes printable characters only.
 #include <stdio.h>
 
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
@@ -16,9 +18,11 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
+#include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
 #include "fuzz/fuzz_targets.h"
+#include "platform/cp437.h"
 #include "platform/testing/fakes.h"
 
 namespace bk::fuzz {
@@ -143,6 +147,75 @@ void CheckKeyedNumber(std::string_view keys, Charset charset) {
   }
 }
 
+// The bytes as a caller's keys to a line of text (ReadLine), read as a code page 437 and as a
+// UTF-8 caller's: the line holds printable characters only, its echo holds no control byte but
+// the erasing backspaces, and the echo spells the line.
+void CheckKeyedLine(std::string_view keys, Charset charset) {
+  keys = keys.substr(0, kMostKeys);
+  static FakeConsole* console = new FakeConsole();
+  static FakeClock* clock = new FakeClock();
+  Env.console = console;
+  Env.clock = clock;
+  RegisterShutdown(nullptr);
+  ResetCallState();
+  ResetLocalScreen();
+  CallerCharset = charset;
+  auto device = std::make_unique<FakeSerialDevice>();
+  FakeSerialDevice* line = device.get();
+  AttachLine(std::move(device));
+  Call.BaudRate = 2400;
+  Call.ComPort = 1;
+  Call.AnsiEnabled = false;
+  Call.LogonTime = clock->SecondsSinceMidnight();
+  line->Feed(std::string(keys));
+  clock->on_wait = [line] {
+    if (line->incoming.empty() && (!ReceiveReady() || XoffHeld())) line->carrier = false;
+  };
+  std::string text;
+  bool returned = false;
+  const int code = RunProgramBody([&] {
+    ReadLine(text, 60);
+    returned = true;
+  });
+  const bool held = XoffHeld();
+  if (held) line->carrier = false;
+  FlushOutput();
+  clock->on_wait = nullptr;
+  ClosePort();
+  CallerCharset = Charset::kCp437;
+  FUZZ_CHECK(code == 0);
+  if (!returned || held) return;
+  FUZZ_CHECK(text.size() <= 60);
+  for (char c : text) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    FUZZ_CHECK((b >= 32 && b <= 126) || (b >= 128 && b <= 254));
+  }
+  std::string_view echo = line->sent;
+  FUZZ_CHECK(echo.size() >= 2 && echo.substr(echo.size() - 2) == "\r\n");
+  echo.remove_suffix(2);
+  // The echo, character by character: a UTF-8 caller's characters take one to three bytes, and
+  // one erasure takes back a whole character.
+  std::vector<std::string> spelled;
+  for (size_t i = 0; i < echo.size();) {
+    if (echo.substr(i, 3) == "\b \b") {
+      FUZZ_CHECK(!spelled.empty());
+      spelled.pop_back();
+      i += 3;
+      continue;
+    }
+    FUZZ_CHECK(static_cast<uint8_t>(echo[i]) >= 32);
+    size_t n = 1;
+    if (charset == Charset::kUtf8) n += Utf8ContinuationCount(static_cast<uint8_t>(echo[i]));
+    FUZZ_CHECK(i + n <= echo.size());
+    spelled.emplace_back(echo.substr(i, n));
+    i += n;
+  }
+  std::string whole;
+  for (const std::string& c : spelled) whole += c;
+  // A UTF-8 caller's echo is the line's UTF-8 form.
+  FUZZ_CHECK(whole == (charset == Charset::kUtf8 ? Cp437TextAsUtf8(text) : text));
+}
+
 }  // namespace
 
 int TextTarget(const uint8_t* data, size_t size) {
@@ -151,6 +224,8 @@ int TextTarget(const uint8_t* data, size_t size) {
   CheckItemReader(text);
   CheckKeyedNumber(text, Charset::kCp437);
   CheckKeyedNumber(text, Charset::kUtf8);
+  CheckKeyedLine(text, Charset::kCp437);
+  CheckKeyedLine(text, Charset::kUtf8);
   return 0;
 }
 
