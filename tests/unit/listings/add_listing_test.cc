@@ -227,6 +227,19 @@ TEST_F(AddListingTest, DetailsAskAgainAndKeepTheirLimits) {
   EXPECT_EQ("300 - 115999", r.Text(L::kBaudText));
 }
 
+TEST_F(AddListingTest, SpeedsKeepEveryDigitTyped) {
+  WriteDatabase(LiveRecords(1));
+  AddAnswers a;
+  a.min_baud = "0019200";  // more than six characters, and leading zeros
+  a.max_baud = std::string(100, '0') + "38400";
+  ASSERT_EQ(-1,
+            RunWithKeys(NumberKeys("503", "555", "1234") + a.Keys() + "XY", [] { AddListing(); }));
+  RecordView r = Record(2);
+  EXPECT_EQ(19200, r.Int32(L::kMinBaud));
+  EXPECT_EQ(38400, r.Int32(L::kMaxBaud));
+  EXPECT_EQ("19200 - 38400", r.Text(L::kBaudText));
+}
+
 TEST_F(AddListingTest, PromptsInTheirOrder) {
   WriteDatabase(LiveRecords(1));
   AddAnswers a;
