@@ -97,10 +97,9 @@ uint16_t TakeNumber(const uint8_t*& p, const uint8_t* end) {
   return n;
 }
 
-// A complete sequence: the parameter text acc[2..acc_len) and the final byte f.
-void RunParameterSequence(uint8_t f) {
-  const uint8_t* p = S.acc + 2;
-  const uint8_t* end = S.acc + S.acc_len;
+// A complete sequence: the parameter text [p, end) (digits and ";", starting with a digit) and
+// the final byte f.
+void RunParameterSequence(const uint8_t* p, const uint8_t* end, uint8_t f) {
   uint16_t n = TakeNumber(p, end);
   int col = LocalScreen.cursor_col;
   int row = LocalScreen.cursor_row;
@@ -173,6 +172,38 @@ void RunBracketByte(uint8_t c) {
       break;
     default:
       break;
+  }
+}
+
+// Bytes LocalAnsi draws as they are, with nothing else to do: all but NUL, BEL, BS, TAB, LF, FF,
+// CR, ESC and DEL.
+constexpr bool IsPlainForAnsi(uint8_t c) {
+  return c > 13 ? c != kEsc && c != 127 : c != 0 && (c < 7 || c > 10) && c != 12 && c != 13;
+}
+
+// Bytes LocalPutByte draws as glyphs: all but BEL, BS, LF and CR.
+constexpr bool IsPlainForText(uint8_t c) {
+  return c > 13 || (c != 7 && c != 8 && c != 10 && c != 13);
+}
+
+// Glyphs p[0..n) drawn at the cursor as LocalPutByte draws them one by one: wrap at column 80,
+// scroll at the bottom of the active rows.
+void PutGlyphs(const uint8_t* p, size_t n) {
+  int& col = LocalScreen.cursor_col;
+  int& row = LocalScreen.cursor_row;
+  col = std::clamp(col, 1, kScreenColumns);
+  row = std::clamp(row, S.top, S.bottom);
+  while (n > 0) {
+    const size_t take = std::min(n, static_cast<size_t>(kScreenColumns + 1 - col));
+    Cell* cell = &LocalScreen.At(col, row);
+    for (size_t i = 0; i < take; ++i) cell[i] = Cell{p[i], S.attr};
+    p += take;
+    n -= take;
+    col += static_cast<int>(take);
+    if (col > kScreenColumns) {
+      col = 1;
+      LineFeed();
+    }
   }
 }
 
@@ -267,7 +298,18 @@ void LocalPutByte(uint8_t c) {
 }
 
 void LocalWriteText(std::string_view text) {
-  for (char c : text) LocalPutByte(static_cast<uint8_t>(c));
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = p + text.size();
+  while (p < end) {
+    const uint8_t* run = p;
+    while (run < end && IsPlainForText(*run)) ++run;
+    if (run > p) {
+      PutGlyphs(p, static_cast<size_t>(run - p));
+      p = run;
+    } else {
+      LocalPutByte(*p++);
+    }
+  }
 }
 
 void LocalAnsi(uint8_t c) {
@@ -294,13 +336,47 @@ void LocalAnsi(uint8_t c) {
   } else if (IsDigit(c) || c == ';') {
     Accumulate(c);
   } else {
-    RunParameterSequence(c);
+    RunParameterSequence(S.acc + 2, S.acc + S.acc_len, c);
     S.acc_len = 0;
   }
 }
 
+// Does what LocalAnsi does byte by byte, but draws runs of plain text at once and runs a sequence
+// that lies whole in the text without going through the accumulator.
 void LocalAnsiWrite(std::string_view text) {
-  for (char c : text) LocalAnsi(static_cast<uint8_t>(c));
+  const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+  const uint8_t* const end = p + text.size();
+  while (p < end) {
+    if (S.acc_len != 0) {
+      LocalAnsi(*p++);
+      continue;
+    }
+    const uint8_t* run = p;
+    while (run < end && IsPlainForAnsi(*run)) ++run;
+    if (run > p) {
+      PutGlyphs(p, static_cast<size_t>(run - p));
+      p = run;
+      continue;
+    }
+    if (*p == kEsc && end - p >= 3 && p[1] == '[') {
+      if (!IsDigit(p[2])) {
+        RunBracketByte(p[2]);
+        p += 3;
+        continue;
+      }
+      const uint8_t* params = p + 2;
+      const uint8_t* q = params;
+      while (q < end && (IsDigit(*q) || *q == ';')) ++q;
+      // A sequence cut off by the end of the text, or longer than the accumulator keeps, goes
+      // the byte-by-byte way.
+      if (q < end && static_cast<size_t>(q - p) <= kAccumulatorCap) {
+        RunParameterSequence(params, q, *q);
+        p = q + 1;
+        continue;
+      }
+    }
+    LocalAnsi(*p++);
+  }
 }
 
 void ResetLocalScreen() {

@@ -37,59 +37,74 @@ void DrawBoxEdges(Picture& pic, Rect r, uint8_t first, uint8_t second) {
   pic.Put(r.right, r.bottom, kBottomRight, second);
 }
 
-std::string CursorRight(int n) { return "\x1b[" + std::to_string(n) + "C"; }
+// ESC[nC appended to out; n is a column count below 1000.
+void AppendCursorRight(std::string& out, int n) {
+  char buf[8] = {'\x1b', '['};
+  size_t len = 2;
+  if (n >= 100) buf[len++] = static_cast<char>('0' + n / 100);
+  if (n >= 10) buf[len++] = static_cast<char>('0' + n / 10 % 10);
+  buf[len++] = static_cast<char>('0' + n % 10);
+  buf[len++] = 'C';
+  out.append(buf, len);
+}
 
-// One cell as sent: the colour change it needs, then its character.
-struct Token {
+// The bytes of one row's cells, each with the colour change it needs before its character, in
+// one buffer; cell i of the row (column first + i) is bytes[start[i], start[i + 1]).
+struct RowBytes {
   std::string bytes;
-  int col;
+  std::array<uint16_t, 81> start;
+  size_t count = 0;
+  size_t Size(size_t from, size_t to) const { return start[to] - start[from]; }
 };
 
-std::vector<Token> RowTokens(const Picture& pic, int row, int first, int last, uint8_t& colour) {
-  std::vector<Token> tokens;
+void FillRowBytes(RowBytes& row_bytes, const Picture& pic, int row, int first, int last,
+                  uint8_t& colour) {
+  row_bytes.bytes.clear();
+  row_bytes.count = 0;
   for (int col = first; col <= last; ++col) {
     const ArtCell& cell = pic.At(col, row);
     assert(cell.drawn && "a picture row is one unbroken run of cells");
-    Token token{"", col};
-    if (cell.attr != colour) token.bytes = ArtSgr(cell.attr);
+    row_bytes.start[row_bytes.count++] = static_cast<uint16_t>(row_bytes.bytes.size());
+    if (cell.attr != colour) AppendArtSgr(row_bytes.bytes, cell.attr);
     colour = cell.attr;
-    token.bytes += static_cast<char>(cell.ch);
-    tokens.push_back(std::move(token));
+    row_bytes.bytes += static_cast<char>(cell.ch);
   }
-  return tokens;
+  row_bytes.start[row_bytes.count] = static_cast<uint16_t>(row_bytes.bytes.size());
 }
 
 // Appends the texts of one row: as few pieces as fit kMaxPiece, each but the last ending with
 // ESC[A so that its line end comes back to the same row, the next starting with ESC[nC where the
 // previous stopped. The colour carries over, since DoorWriteLn restores it after the line end.
-void AppendRow(std::vector<ArtText>& out, const std::vector<Token>& tokens, const std::string& lead,
-               const std::string& tail, bool line_end) {
-  static const std::string kUp = "\x1b[A";
+void AppendRow(std::vector<ArtText>& out, const RowBytes& cells, int first, std::string piece,
+               std::string_view tail, bool line_end) {
+  constexpr std::string_view kUp = "\x1b[A";
+  const size_t n = cells.count;
   size_t next = 0;
-  std::string piece = lead;
   while (true) {
-    size_t rest = tail.size();
-    for (size_t i = next; i < tokens.size(); ++i) rest += tokens[i].bytes.size();
-    if (piece.size() + rest <= kMaxPiece) {
-      for (size_t i = next; i < tokens.size(); ++i) piece += tokens[i].bytes;
-      out.push_back({piece + tail, line_end});
+    if (piece.size() + cells.Size(next, n) + tail.size() <= kMaxPiece) {
+      piece.append(cells.bytes, cells.start[next], cells.Size(next, n));
+      piece += tail;
+      out.push_back({std::move(piece), line_end});
       return;
     }
-    const size_t start = next;
+    const size_t begin = next;
     // At least one cell is left for the next piece, which then also carries the tail.
-    while (next + 1 < tokens.size() &&
-           piece.size() + tokens[next].bytes.size() + kUp.size() <= kMaxPiece) {
-      piece += tokens[next++].bytes;
+    while (next + 1 < n && piece.size() + cells.Size(begin, next + 1) + kUp.size() <= kMaxPiece) {
+      ++next;
     }
-    if (next == start) {
+    if (next == begin) {
       // A cell of a dozen bytes always fits; should it not, the rest goes whole, not forever.
       assert(false && "a single cell always fits a piece");
-      for (size_t i = next; i < tokens.size(); ++i) piece += tokens[i].bytes;
-      out.push_back({piece + tail, line_end});
+      piece.append(cells.bytes, cells.start[next], cells.Size(next, n));
+      piece += tail;
+      out.push_back({std::move(piece), line_end});
       return;
     }
-    out.push_back({piece + kUp, true});
-    piece = CursorRight(tokens[next].col - 1);
+    piece.append(cells.bytes, cells.start[begin], cells.Size(begin, next));
+    piece += kUp;
+    out.push_back({std::move(piece), true});
+    piece.clear();
+    AppendCursorRight(piece, first + static_cast<int>(next) - 1);
   }
 }
 
@@ -102,6 +117,10 @@ const StyleColors& ColorsOf(Style style) {
 void Picture::Put(int col, int row, uint8_t ch, uint8_t attr) {
   assert(col >= 1 && col <= 80 && row >= 1 && row <= 25);
   cells_[(row - 1) * 80 + (col - 1)] = {ch, attr, true};
+  uint8_t& first = first_[row - 1];
+  uint8_t& last = last_[row - 1];
+  if (first == 0 || col < first) first = static_cast<uint8_t>(col);
+  if (col > last) last = static_cast<uint8_t>(col);
 }
 
 void Picture::Text(int col, int row, std::string_view text, uint8_t attr) {
@@ -118,21 +137,20 @@ const ArtCell& Picture::At(int col, int row) const { return cells_[(row - 1) * 8
 
 int Picture::TopRow() const {
   for (int row = 1; row <= 25; ++row) {
-    for (int col = 1; col <= 80; ++col) {
-      if (At(col, row).drawn) return row;
-    }
+    if (last_[row - 1] != 0) return row;
   }
   return 0;
 }
 
 int Picture::BottomRow() const {
   for (int row = 25; row >= 1; --row) {
-    for (int col = 1; col <= 80; ++col) {
-      if (At(col, row).drawn) return row;
-    }
+    if (last_[row - 1] != 0) return row;
   }
   return 0;
 }
+
+int Picture::FirstColumn(int row) const { return first_[row - 1]; }
+int Picture::LastColumn(int row) const { return last_[row - 1]; }
 
 void DrawPanel(Picture& pic, Rect p, Style style) {
   const StyleColors& colors = ColorsOf(style);
@@ -194,15 +212,37 @@ void DrawMarker(Picture& pic, int col, int row, uint8_t attr) {
   pic.Put(col + 1, row, kMarkerChar, attr);
 }
 
+void AppendArtSgr(std::string& out, uint8_t attr) {
+  char sgr[16] = {'\x1b', '[', '0'};
+  size_t len = 3;
+  if (attr & 0x80) {
+    sgr[len++] = ';';
+    sgr[len++] = '5';
+  }
+  if (attr & 0x08) {
+    sgr[len++] = ';';
+    sgr[len++] = '1';
+  }
+  const int fg = attr & 0x07;
+  const int bg = (attr >> 4) & 0x07;
+  if (fg != 7) {
+    sgr[len++] = ';';
+    sgr[len++] = '3';
+    sgr[len++] = kAnsiDigit[fg];
+  }
+  if (bg != 0) {
+    sgr[len++] = ';';
+    sgr[len++] = '4';
+    sgr[len++] = kAnsiDigit[bg];
+  }
+  sgr[len++] = 'm';
+  out.append(sgr, len);
+}
+
 std::string ArtSgr(uint8_t attr) {
-  std::string sgr = "\x1b[0";
-  if (attr & 0x80) sgr += ";5";
-  if (attr & 0x08) sgr += ";1";
-  int fg = attr & 0x07;
-  int bg = (attr >> 4) & 0x07;
-  if (fg != 7) sgr += std::string(";3") + kAnsiDigit[fg];
-  if (bg != 0) sgr += std::string(";4") + kAnsiDigit[bg];
-  return sgr + "m";
+  std::string sgr;
+  AppendArtSgr(sgr, attr);
+  return sgr;
 }
 
 std::vector<ArtText> PictureTexts(const Picture& pic, Ending ending) {
@@ -210,24 +250,24 @@ std::vector<ArtText> PictureTexts(const Picture& pic, Ending ending) {
   const int top = pic.TopRow();
   const int bottom = pic.BottomRow();
   if (top == 0) return out;
+  out.reserve(static_cast<size_t>(bottom - top + 1));
+  RowBytes cells;
   for (int row = top; row <= bottom; ++row) {
-    int first = 1;
-    while (first <= 80 && !pic.At(first, row).drawn) ++first;
-    int last = 80;
-    while (last >= 1 && !pic.At(last, row).drawn) --last;
+    const int first = pic.FirstColumn(row);
+    const int last = pic.LastColumn(row);
     const bool final_row = row == bottom;
-    std::string tail = "\x1b[40m";
-    if (final_row && ending == Ending::kHome) tail = "\x1b[0m\x1b[255D";
-    if (first > last) {
+    const std::string_view tail =
+        final_row && ending == Ending::kHome ? "\x1b[0m\x1b[255D" : "\x1b[40m";
+    if (first == 0) {
       // A blank row inside a picture: only its line end.
-      out.push_back({final_row ? tail : "", !final_row});
+      out.push_back({final_row ? std::string(tail) : std::string(), !final_row});
       continue;
     }
     uint8_t colour = kRowStart;
-    std::vector<Token> tokens = RowTokens(pic, row, first, last, colour);
+    FillRowBytes(cells, pic, row, first, last, colour);
     std::string lead = "\x1b[0;1m";
-    if (first > 1) lead += CursorRight(first - 1);
-    AppendRow(out, tokens, lead, tail, !final_row);
+    if (first > 1) AppendCursorRight(lead, first - 1);
+    AppendRow(out, cells, first, std::move(lead), tail, !final_row);
   }
   return out;
 }

@@ -72,9 +72,15 @@ class Picture {
   // The first and last rows holding a drawn cell (0 when the picture is empty).
   int TopRow() const;
   int BottomRow() const;
+  // The first and last drawn columns of a row (0 when the row has none).
+  int FirstColumn(int row) const;
+  int LastColumn(int row) const;
 
  private:
   std::array<ArtCell, 80 * 25> cells_{};
+  // Each row's drawn extent, kept by Put so that sending needs no search of the sheet.
+  std::array<uint8_t, 25> first_{};
+  std::array<uint8_t, 25> last_{};
 };
 
 // Frame-coloured border: row top of character 220, sides 221 and 222 one column in, bottom row of
@@ -98,6 +104,8 @@ void DrawMarker(Picture& pic, int col, int row, uint8_t attr);
 
 // The SGR sequence the art look sends for an attribute: SGR 0 and only what differs from it.
 std::string ArtSgr(uint8_t attr);
+// ArtSgr appended to out, with no string of its own.
+void AppendArtSgr(std::string& out, uint8_t attr);
 
 // How the last row of a picture ends: SGR 0 and ESC[255D (cursor back to column 1), or SGR 40
 // with the cursor left after the last cell.

@@ -255,6 +255,79 @@ TEST_F(LocalAnsiTest, LongParameterRunsAreCapped) {
   ExpectStatusRowsIntact();
 }
 
+// A whole text through LocalAnsiWrite (or LocalWriteText) leaves exactly what its bytes leave fed
+// one at a time to LocalAnsi (or LocalPutByte): cells, cursor, colour, open sequence and beeps.
+TEST_F(LocalAnsiTest, WholeTextsActAsTheirBytesOneByOne) {
+  struct Start {
+    int top, bottom, col, row;
+  };
+  // The full window; a short one that scrolls often; a cursor placed by hand outside it.
+  const Start kStarts[] = {{1, 23, 1, 1}, {6, 9, 70, 8}, {3, 12, 95, 25}};
+  auto texts = [] {
+    std::vector<std::string> list = {
+        std::string(200, 'x') + "\r\n" + std::string(79, 'y') + "z\n",  // wraps at column 80
+        "\x1b[1;33mA\x1b[5;10HB\x1b[s\x1b[2Cq\x1b[u\x1b[K\x1b[0m",
+        "cut at the end \x1b[1;3",  // sequence still open
+        // Longer than the accumulator keeps: the colour after the cut is never seen.
+        "\x1b[" + std::string(300, '7') + "Cafter\x1b[0" + std::string(252, ';') + "1;31mred",
+        "\x1b[;5mx\x1b[mx\x1b[Hy\x1b\x1b[2Jz\x1b",  // bracket bytes; ESC ESC; lone ESC
+        std::string("\0\a\b\t\f\x7f\xdb\x1bq", 10) + "tab\tbs\b\b",
+    };
+    std::mt19937 rng(99);
+    // Single bytes of the interpreter's own and a few longer pieces, picked at random.
+    const std::string bytes("\x1b[;1mHJKACsu\r\n\b\t\a\x0c\xb0", 19);
+    const std::string longer[] = {std::string(1, '\0'), "37", "44", "plain words ",
+                                  std::string(90, '-')};
+    for (int t = 0; t < 40; ++t) {
+      std::string text;
+      for (int i = 0; i < 400; ++i) {
+        const size_t pick = rng() % (bytes.size() + std::size(longer));
+        text += pick < bytes.size() ? bytes.substr(pick, 1) : longer[pick - bytes.size()];
+      }
+      list.push_back(text);
+    }
+    return list;
+  }();
+  struct Outcome {
+    Cells screen;
+    uint8_t attr;
+    size_t pending;
+    int beeps;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto run = [&](const Start& start, const std::string& text, void (*feed)(const std::string&)) {
+    ResetLocalScreen();
+    console_.beeps = 0;
+    SetActiveRows(start.top, start.bottom);
+    LocalScreen.cursor_col = start.col;
+    LocalScreen.cursor_row = start.row;
+    SetLocalAttribute(0x1E);
+    feed(text);
+    return Outcome{LocalScreen, LocalAttribute(), LocalAnsiPending(), console_.beeps};
+  };
+  for (const Start& start : kStarts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE("window " + std::to_string(start.top) + "-" + std::to_string(start.bottom) +
+                   ", text " + std::to_string(i));
+      const std::string& text = texts[i];
+      const Outcome whole = run(start, text, [](const std::string& t) { LocalAnsiWrite(t); });
+      const Outcome bytes = run(start, text, [](const std::string& t) {
+        for (char c : t) LocalAnsi(static_cast<uint8_t>(c));
+      });
+      ASSERT_TRUE(whole == bytes) << "LocalAnsiWrite:\n"
+                                  << whole.screen.DebugDump() << "byte by byte:\n"
+                                  << bytes.screen.DebugDump();
+      const Outcome text_whole = run(start, text, [](const std::string& t) { LocalWriteText(t); });
+      const Outcome text_bytes = run(start, text, [](const std::string& t) {
+        for (char c : t) LocalPutByte(static_cast<uint8_t>(c));
+      });
+      ASSERT_TRUE(text_whole == text_bytes) << "LocalWriteText:\n"
+                                            << text_whole.screen.DebugDump() << "byte by byte:\n"
+                                            << text_bytes.screen.DebugDump();
+    }
+  }
+}
+
 TEST_F(LocalAnsiTest, ScreenRegionsCopyCellsRowByRow) {
   Feed("\x1b[2;3H\x1b[0;1;33;44mAB\x1b[3;3HCD");
   uint8_t buffer[8] = {};
