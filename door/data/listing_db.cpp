@@ -207,10 +207,20 @@ void DropSeedFile(const std::string& temp) {
   std::filesystem::remove(temp, err);
 }
 
-// The four built-in listings written whole to a file of this process's own, for
-// EnsureListingDatabase to put in place.
-std::string WriteSeedFile() {
-  const std::string temp = ".BrdKeep." + std::to_string(getpid()) + ".new";
+// The file BrdKeep.Dat stands for: the file a link names (so that the link stays one), else
+// BrdKeep.Dat itself.
+std::filesystem::path TargetOf(const std::string& path) {
+  std::error_code err;
+  if (!std::filesystem::is_symlink(path, err)) return path;
+  std::filesystem::path target = std::filesystem::canonical(path, err);
+  return err ? std::filesystem::path(path) : target;
+}
+
+// The four built-in listings written whole to a file of this process's own beside `target`,
+// for EnsureListingDatabase to put in place.
+std::string WriteSeedFile(const std::filesystem::path& target) {
+  const std::string temp =
+      (target.parent_path() / (".BrdKeep." + std::to_string(getpid()) + ".new")).string();
   std::string bytes;
   for (int n = 1; n <= 4; ++n) {
     ListingRecord listing = BuiltInListing(n);
@@ -243,7 +253,7 @@ void ReplaceEmptyFile(const std::string& temp) {
     DropSeedFile(temp);
     return;
   }
-  EndUnlessOk(temp, RenameOver(temp, path));
+  EndUnlessOk(temp, RenameOver(temp, TargetOf(path).string()));
 }
 
 }  // namespace
@@ -252,7 +262,7 @@ void EnsureListingDatabase() {
   if (DataFilePresent(kListingFileName)) {
     const int64_t size = SizeOf(ListingFilePath());
     if (size == 0) {
-      ReplaceEmptyFile(WriteSeedFile());
+      ReplaceEmptyFile(WriteSeedFile(TargetOf(ListingFilePath())));
     } else if (size % static_cast<int64_t>(L::kRecordSize) != 0) {
       ListingFileLock lock;  // cuts the fragment off
     }
@@ -261,7 +271,7 @@ void EnsureListingDatabase() {
   }
   // A missing file is made by a hard link, which fails where another node made it first: two
   // nodes starting together in a new folder never replace each other's file.
-  const std::string temp = WriteSeedFile();
+  const std::string temp = WriteSeedFile(kListingFileName);
   std::error_code err;
   std::filesystem::create_hard_link(temp, kListingFileName, err);
   if (!err) {

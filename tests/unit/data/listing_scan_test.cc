@@ -202,5 +202,19 @@ TEST_F(ListingScanTest, ALinkToARegularFileIsUsed) {
   EXPECT_TRUE(std::filesystem::is_symlink(kListingFileName));
 }
 
+TEST_F(ListingScanTest, AnEmptyFileBehindALinkIsSeededAndTheLinkStays) {
+  std::filesystem::create_directory("shared");
+  WriteFileBytes("shared/list.dat", "");
+  std::filesystem::create_symlink("shared/list.dat", kListingFileName);
+  EnsureListingDatabase();
+  EXPECT_EQ(4, ListingCount);
+  EXPECT_TRUE(std::filesystem::is_symlink(kListingFileName));
+  EXPECT_EQ(5300u, std::filesystem::file_size("shared/list.dat"));
+  // No seed is left beside the file or in the working folder.
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator("shared")) entries += e.exists();
+  EXPECT_EQ(1, entries);
+}
+
 }  // namespace
 }  // namespace bk
