@@ -272,8 +272,10 @@ std::vector<ArtText> PictureTexts(const Picture& pic, Ending ending) {
   return out;
 }
 
-void SendPicture(const Picture& pic, Ending ending) {
-  for (const ArtText& text : PictureTexts(pic, ending)) {
+void SendPicture(const Picture& pic, Ending ending) { SendTexts(PictureTexts(pic, ending)); }
+
+void SendTexts(const std::vector<ArtText>& texts) {
+  for (const ArtText& text : texts) {
     if (text.line_end) {
       DoorWriteLn(text.text);
     } else {

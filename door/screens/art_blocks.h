@@ -120,6 +120,9 @@ struct ArtText {
 // The texts that draw the picture's rows, top to bottom, starting at column 1 of its top row. A
 // row longer than kMaxPiece is sent in pieces joined by ESC[A and a line end.
 std::vector<ArtText> PictureTexts(const Picture& pic, Ending ending);
+// Each text through DoorWrite, or DoorWriteLn where it ends a line.
+void SendTexts(const std::vector<ArtText>& texts);
+// SendTexts of the picture's texts.
 void SendPicture(const Picture& pic, Ending ending);
 
 // The lone SGR 40 line that opens most pictures: a black background and the next row.

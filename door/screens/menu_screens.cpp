@@ -1,8 +1,11 @@
 // The menu-style art screens: five item menus on one layout, the colour chart, and the plain look
 // of the protocol choice.
+#include <algorithm>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
@@ -76,7 +79,7 @@ constexpr MenuLayout kSetupMenu = {2, 22, 4, 19, 5, 17, 30, 32, 18, kSetupItems}
 constexpr MenuLayout kProtocolSetupMenu = {2, 18, 4, 15, 5, 13, 33, 32, 14, kProtocolSetupItems};
 constexpr MenuLayout kProtocolChoiceMenu = {2, 17, 4, 14, 5, 12, 33, 32, 13, kProtocolChoiceItems};
 
-void SendMenu(const MenuLayout& menu) {
+art::Picture MenuPicture(const MenuLayout& menu) {
   using namespace art;
   Picture pic;
   DrawPanel(pic, {kPanelLeft, menu.panel_top, kPanelRight, menu.panel_bottom}, Style::kMenu);
@@ -86,7 +89,19 @@ void SendMenu(const MenuLayout& menu) {
   for (const MenuItem& item : menu.items)
     DrawItemLine(pic, menu.key_col, row++, item.key, item.label);
   DrawMarker(pic, menu.marker_col, menu.marker_row, kPlateDark);
-  SendPicture(pic, Ending::kHome);
+  return pic;
+}
+
+// A menu's picture never changes, so the texts that draw it are worked out on its first showing
+// and kept for the next.
+void SendMenu(const MenuLayout& menu) {
+  static std::vector<std::pair<const MenuLayout*, std::vector<art::ArtText>>> kept;
+  auto it = std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == &menu; });
+  if (it == kept.end()) {
+    kept.emplace_back(&menu, art::PictureTexts(MenuPicture(menu), Ending::kHome));
+    it = kept.end() - 1;
+  }
+  art::SendTexts(it->second);
 }
 
 // The colour chart: each colour name in its own colour on light grey, "=" in bright white,
