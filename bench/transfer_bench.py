@@ -7,10 +7,13 @@ real rz receives through the same relay both times. Each transfer is timed from 
 the sender's first ZModem header is on the line) to the sender's ZFIN, the end of the file's data;
 the door's export and zip time is not in it. Each
 round runs one session of the door and then sz on the same pty once the door has ended; RUNS
-rounds, and the medians and their ratio are printed as JSON.
+rounds, and the medians and their ratio are printed as JSON. The door packs and sends the list in
+a folder of its own that it removes afterwards, so sz sends a copy of the archive the caller got
+from the door: the same bytes both times.
 Usage: transfer_bench.py BUILD_DIR
 """
 
+import filecmp
 import json
 import os
 import random
@@ -21,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
@@ -139,24 +143,46 @@ def sz_directly(door, archive, caller_dir):
             sender.wait(timeout=60)
 
 
-def one_round(folder, caller_dir):
-    """One transfer through the door, then one by sz directly on the same pty: seconds each."""
+def check_archive(path, listings):
+    """The received bbslist.zip is whole: its one member Bkeep.Lst reads back with a good CRC and
+    holds every listing."""
+    with zipfile.ZipFile(path) as archive:
+        if [m.filename.lower() for m in archive.infolist()] != ["bkeep.lst"]:
+            raise RuntimeError("bbslist.zip holds %r" % archive.namelist())
+        text = archive.read(archive.infolist()[0])
+    found = text.count(b"BBSName        : ")
+    if found != listings:
+        raise RuntimeError("Bkeep.Lst lists %d boards, not %d" % (found, listings))
+
+
+def one_round(folder, caller_dir, archive):
+    """One transfer through the door, then one by sz directly on the same pty of a copy of what
+    the door sent (kept at `archive`): seconds each."""
     door = harness.Door(folder, args=("boardkeep.cfg",), console="none", caller=True)
     try:
         harness.wait_for_pause(door, door.caller.screen, timeout=120)
         door.caller.send(" ")
         door.wait_for_caller("Quit to BBS", timeout=60)
         through = through_the_door(door, caller_dir)
-        archive = os.path.join(folder, "bbslist.zip")
         received = os.path.join(caller_dir, "bbslist.zip")
-        if os.path.getsize(received) != os.path.getsize(archive):
-            raise RuntimeError("the door's transfer arrived incomplete")
-        os.remove(received)
+        try:
+            check_archive(received, MAX_LISTINGS)
+        except (zipfile.BadZipFile, OSError) as e:
+            raise RuntimeError("the door's transfer arrived incomplete: %s" % e)
+        # The download's own folder (BK and six characters) is gone, and nothing of it is left
+        # in the working folder.
+        leftovers = [n for n in os.listdir(folder) if n.upper().endswith(".ZIP")
+                     or n.upper() == "BKEEP.LST"
+                     or (len(n) == 8 and n.upper().startswith("BK")
+                         and os.path.isdir(os.path.join(folder, n)))]
+        if leftovers:
+            raise RuntimeError("the download left %r in the working folder" % leftovers)
+        shutil.move(received, archive)
         door.caller.send("Q")
         if door.wait_exit(timeout=60) != 0:
             raise RuntimeError("the door did not end cleanly")
         direct = sz_directly(door, archive, caller_dir)
-        if os.path.getsize(received) != os.path.getsize(archive):
+        if not filecmp.cmp(received, archive, shallow=False):
             raise RuntimeError("the direct transfer arrived incomplete")
         os.remove(received)
         return through, direct, os.path.getsize(archive)
@@ -174,9 +200,10 @@ def main():
         write_varied_database(database, MAX_LISTINGS)
         folder = prepared_folder(build, database)
         caller_dir = tempfile.mkdtemp(prefix="bk-xfer-bench-caller-")
+        archive = os.path.join(work, "bbslist.zip")
         door_runs, direct_runs = [], []
         for _ in range(RUNS):
-            through, direct, size = one_round(folder, caller_dir)
+            through, direct, size = one_round(folder, caller_dir, archive)
             door_runs.append(through)
             direct_runs.append(direct)
     finally:
