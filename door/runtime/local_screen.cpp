@@ -32,12 +32,24 @@ struct ScreenState {
 
 ScreenState S;
 
+// n cells from first set to c: a few one by one, then the filled part copied onto the rest in
+// doubling blocks (a clear is a couple of dozen copies, not a store a cell).
+void FillCells(Cell* first, size_t n, Cell c) {
+  size_t done = std::min<size_t>(n, 8);
+  for (size_t i = 0; i < done; ++i) first[i] = c;
+  while (done < n) {
+    const size_t take = std::min(done, n - done);
+    std::memcpy(first + done, first, take * sizeof(Cell));
+    done += take;
+  }
+}
+
 // Invariant: the cursor stays inside columns 1-80 and the active rows.
 void ScrollActiveRows() {
   Cell* first = &LocalScreen.At(1, S.top);
   size_t moved = static_cast<size_t>(S.bottom - S.top) * kScreenColumns;
   std::memmove(first, first + kScreenColumns, moved * sizeof(Cell));
-  std::fill_n(&LocalScreen.At(1, S.bottom), kScreenColumns, Cell{' ', S.attr});
+  FillCells(&LocalScreen.At(1, S.bottom), kScreenColumns, Cell{' ', S.attr});
 }
 
 void LineFeed() {
@@ -71,16 +83,16 @@ void ClearToEndOfRow() {
 // ANSI colour digit -> PC colour number (and back: the mapping is its own inverse).
 constexpr uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void ApplyRendition(uint16_t code) {
+inline void ApplyRendition(uint16_t code) {
   if (code == 0) {
     S.attr = 7;
   } else if (code == 1) {
     S.attr |= 0x08;
   } else if (code == 5) {
     S.attr |= 0x80;
-  } else if (code >= 30 && code <= 37) {
+  } else if (static_cast<unsigned>(code - 30) < 8) {
     S.attr = static_cast<uint8_t>((S.attr & 0xF8) | kAnsiToPc[code - 30]);
-  } else if (code >= 40 && code <= 47) {
+  } else if (static_cast<unsigned>(code - 40) < 8) {
     S.attr = static_cast<uint8_t>((S.attr & 0x8F) | (kAnsiToPc[code - 40] << 4));
   }
 }
@@ -187,16 +199,16 @@ constexpr bool IsPlainForText(uint8_t c) {
 }
 
 // Glyphs p[0..n) drawn at the cursor as LocalPutByte draws them one by one: wrap at column 80,
-// scroll at the bottom of the active rows.
+// scroll at the bottom of the active rows. The cursor and colour are held in locals, since every
+// cell stored is a byte store the compiler must assume could change them.
 void PutGlyphs(const uint8_t* p, size_t n) {
-  int& col = LocalScreen.cursor_col;
-  int& row = LocalScreen.cursor_row;
-  col = std::clamp(col, 1, kScreenColumns);
-  row = std::clamp(row, S.top, S.bottom);
+  const uint8_t attr = S.attr;
+  int col = std::clamp(LocalScreen.cursor_col, 1, kScreenColumns);
+  LocalScreen.cursor_row = std::clamp(LocalScreen.cursor_row, S.top, S.bottom);
   while (n > 0) {
     const size_t take = std::min(n, static_cast<size_t>(kScreenColumns + 1 - col));
-    Cell* cell = &LocalScreen.At(col, row);
-    for (size_t i = 0; i < take; ++i) cell[i] = Cell{p[i], S.attr};
+    Cell* cell = &LocalScreen.At(col, LocalScreen.cursor_row);
+    for (size_t i = 0; i < take; ++i) cell[i] = Cell{p[i], attr};
     p += take;
     n -= take;
     col += static_cast<int>(take);
@@ -205,6 +217,7 @@ void PutGlyphs(const uint8_t* p, size_t n) {
       LineFeed();
     }
   }
+  LocalScreen.cursor_col = col;
 }
 
 void Accumulate(uint8_t c) {
@@ -264,7 +277,7 @@ void LocalGotoXY(int col, int row) {
 }
 
 void ClearActiveRows() {
-  std::fill(&LocalScreen.At(1, S.top), &LocalScreen.At(kScreenColumns, S.bottom) + 1,
+  FillCells(&LocalScreen.At(1, S.top), static_cast<size_t>(S.bottom - S.top + 1) * kScreenColumns,
             Cell{' ', S.attr});
   LocalScreen.cursor_col = 1;
   LocalScreen.cursor_row = S.top;
