@@ -18,12 +18,10 @@ done
 echo "running the whole-process figures" >&2
 /usr/bin/python3 "$here/whole_process.py" "$build" >"$out/whole_process.json"
 rm -f "$out/transfer.json"
-if [ -f "$here/transfer_bench.py" ]; then
-  echo "running the transfer figures" >&2
-  /usr/bin/python3 "$here/transfer_bench.py" "$build" >"$out/transfer.json" 2>"$out/transfer.log" ||
-    { echo "transfer_bench.py failed; see $out/transfer.log (its row is left out)" >&2;
-      rm -f "$out/transfer.json"; }
-fi
+echo "running the transfer figures" >&2
+/usr/bin/python3 "$here/transfer_bench.py" "$build" >"$out/transfer.json.part" 2>"$out/transfer.log" ||
+  { echo "transfer_bench.py failed; see $out/transfer.log" >&2; exit 1; }
+mv "$out/transfer.json.part" "$out/transfer.json"
 rm -f "$out/web_export.json"
 echo "running the web export figures" >&2
 /usr/bin/python3 "$here/web_export_bench.py" "$build" >"$out/web_export.json"

@@ -157,9 +157,13 @@ def main():
     if os.path.exists(transfer):
         with open(transfer) as f:
             tr = json.load(f)
-        t.add("ZModem send of the list's archive: through the door (MB/s)",
+        t.add("ZModem send of the list's archive (%.1f MB): through the door (MB/s)"
+              % (tr["archive_bytes"] / 1e6),
               "%.2f" % (tr["door_bytes_per_s"] / 1e6), "sz direct (MB/s)",
-              "%.2f" % (tr["direct_bytes_per_s"] / 1e6), "%.2f x" % tr["door_over_direct"])
+              "%.2f" % (tr["direct_bytes_per_s"] / 1e6),
+              "%.2f x sz's time (median of %d)" % (tr["door_over_direct"], tr["runs"]))
+    else:
+        t.missing.append("transfer_bench.py")
     web = os.path.join(folder, "web_export.json")
     if os.path.exists(web):
         with open(web) as f:

@@ -195,6 +195,14 @@ TEST_F(MenuScreensTest, MenusShowTheirBlocksItemsAndMarker) {
       ++clears;
     }
     EXPECT_EQ(std::string(c.name) == "protocol choice" ? 2 : 1, clears);
+    // Shown again (from the texts kept since its first showing), the menu sends the same bytes
+    // and leaves the same screen.
+    const std::string first_bytes = Sent();
+    const Cells first_screen = LocalScreen;
+    Fresh();
+    c.draw();
+    EXPECT_EQ(first_bytes, Sent()) << "the menu shown again";
+    EXPECT_TRUE(first_screen == LocalScreen) << "the local screen of the menu shown again";
   }
 }
 
