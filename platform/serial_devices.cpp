@@ -38,9 +38,8 @@ constexpr Ms kSendBudget{2160LL * 10000 / 182};
 constexpr int kWaitSliceMs = 100;
 // A tty that reports room takes at least this much without blocking.
 constexpr size_t kChunk = 256;
-// No limit: the line takes what it can of any write without blocking (a socket sent to with
-// MSG_DONTWAIT), or keeps no transmitter to wait on (a pty, whose write waits only for the far
-// side to read, or for its hang-up).
+// No limit: the line takes what it can of any write without blocking and keeps no transmitter
+// to wait on (a socket sent to with MSG_DONTWAIT, a pty written to without blocking).
 constexpr size_t kWholeWrite = SIZE_MAX;
 // What a tty line keeps of the caller's input taken while a send waits: the receive ring's size.
 constexpr size_t kHeldInput = 1024;
@@ -240,9 +239,25 @@ class TtyLine final : public FdLine {
   }
 
  protected:
-  // A serial port's transmit buffer may be nearly full even when it reports room, and CTS can
-  // stop it for good: there a write must never block, so it goes in pieces the buffer is sure
-  // to take.
+  // The write itself never blocks. Between the poll that found room and the write, the tty can
+  // stop taking output (an XOFF from the caller, a far side that stops reading, CTS), and a
+  // write held in the kernel takes no input meanwhile: the caller's bytes, the one that ends
+  // the hold among them, then fill the tty and wait for a door that waits for them. Only this
+  // write is non-blocking; the line stays blocking for the programs run on it.
+  ssize_t SendSome(const uint8_t* data, size_t n) override {
+    const int flags = fcntl(write_fd_, F_GETFL);
+    if (flags < 0 || (flags & O_NONBLOCK) || fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
+      return write(write_fd_, data, n);
+    }
+    const ssize_t sent = write(write_fd_, data, n);
+    const int write_errno = errno;
+    fcntl(write_fd_, F_SETFL, flags);
+    errno = write_errno;
+    return sent;
+  }
+
+  // A serial port's transmit buffer may be nearly full even when it reports room: there a
+  // screen goes in pieces the buffer is sure to take, so that each piece is paced by the wait.
   size_t ChunkLimit() const override { return modem_lines_ ? kChunk : kWholeWrite; }
 
   // With CTS up, a send that makes no progress is held by XOFF; a pty cannot tell, and an XOFF

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -182,6 +183,41 @@ TEST_F(PtyLineTest, AnyByteAfterXoffResumesAndIsReceived) {
   EXPECT_EQ("resumed", pty_.ReceiveUntil("resumed", kPatience));
   writer.join();
   EXPECT_EQ("x", ReadText(*line_, 1));
+}
+
+// A caller who sends a long run without reading meets a door sending a long screen: the send
+// must keep taking the caller's bytes while it waits for room, or each side waits for the other
+// for good. The door keeps the first bytes, in order.
+TEST_F(PtyLineTest, LongSendKeepsTakingACallerWhoSendsWithoutReading) {
+  const std::string screen(256 * 1024, 's');
+  std::thread sender([&] { WriteText(*line_, screen); });
+
+  const std::string typed(256 * 1024, 'k');
+  int master = pty_.master();
+  ASSERT_EQ(0, fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK));
+  size_t sent = 0;
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (sent < typed.size() && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLOUT, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    ssize_t n = write(master, typed.data() + sent, std::min<size_t>(4096, typed.size() - sent));
+    if (n > 0) sent += static_cast<size_t>(n);
+  }
+  EXPECT_EQ(typed.size(), sent) << "the door stopped taking input";
+
+  std::string received;
+  deadline = std::chrono::steady_clock::now() + kPatience;
+  while (received.size() < screen.size() && std::chrono::steady_clock::now() < deadline) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buf[65536];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) received.append(buf, static_cast<size_t>(n));
+  }
+  if (received.size() < screen.size()) pty_.CloseMaster();  // ends a send still stuck
+  sender.join();
+  EXPECT_EQ(screen.size(), received.size());
+  EXPECT_EQ(std::string(64, 'k'), ReadText(*line_, 64).substr(0, 64));
 }
 
 TEST_F(PtyLineTest, CarrierGoesWithTheFarSide) {
