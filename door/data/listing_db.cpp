@@ -237,15 +237,15 @@ std::string WriteSeedFile(const std::filesystem::path& target) {
   return temp;
 }
 
-// Ends the program on a failure, the seed file removed first.
+// Ends the program on a failure, the new file of built-in listings removed first.
 void EndUnlessOk(const std::string& temp, const FileStatus& status) {
   if (status.ok()) return;
   DropSeedFile(temp);
   EndOnFileError(kListingFileName, status);
 }
 
-// An empty BrdKeep.Dat is replaced by the seed under the lock, unless another node filled it
-// first.
+// An empty BrdKeep.Dat is replaced by the built-in listings under the lock, unless another node
+// filled it first.
 void ReplaceEmptyFile(const std::string& temp) {
   ListingFileLock lock;
   const std::string path = ListingFilePath();
