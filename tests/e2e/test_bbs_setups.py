@@ -17,13 +17,10 @@ import tempfile
 import time
 import unittest
 
-import pexpect
-
 import harness
-from harness import DEFAULT_TIMEOUT, ROWS, COLUMNS, ConsolePty, Screen, encode_listing
-from test_linux_bbs import (BOARD_BYTES, BOARD_NAME, DO, ECHO, IAC, SB, SGA, WILL, BINARY,
-                            DONT, WONT, PtyCaller, RawSocketCaller, TelnetCaller,
-                            door_environment)
+from harness import DEFAULT_TIMEOUT, ConsolePty, Screen, encode_listing
+from test_linux_bbs import (BOARD_BYTES, BOARD_NAME, DO, ECHO, IAC, SB, WILL, DONT, WONT,
+                            RawSocketCaller, TelnetCaller, door_environment, spawn_on_pty)
 
 HANDLE = "{handle}"  # where a drop file names the socket the BBS hands down
 
@@ -167,21 +164,8 @@ class BbsSetupTest(unittest.TestCase):
             env["BOARDKEEP_CONSOLE"] = console.path
         if setup["line"] == "pty":
             self.write_drop_files(drop, setup["files"], -1)
-            argv = self.command(setup, wrapper, -1)
-            child = pexpect.spawn(argv[0], argv[1:], cwd=self.root, env=door_environment(env),
-                                  dimensions=(ROWS, COLUMNS), encoding=None, echo=False)
-            self.addCleanup(lambda: child.close(force=True))
-            caller = PtyCaller(child.child_fd, child.isalive)
-
-            def door_exit():
-                deadline = time.monotonic() + DEFAULT_TIMEOUT
-                while child.isalive() and time.monotonic() < deadline:
-                    caller.pump(0.05)
-                while caller.pump(0.05):
-                    pass
-                child.wait()
-                return child.exitstatus
-            return caller, door_exit
+            return spawn_on_pty(self, self.command(setup, wrapper, -1), self.root,
+                                door_environment(env))
         client, door_side = self.connect()
         handle = door_side.fileno()
         self.write_drop_files(drop, setup["files"], handle)

@@ -253,6 +253,26 @@ class RawSocketCaller(TelnetCaller):
         self.sock.sendall(data)
 
 
+def spawn_on_pty(test, argv, cwd, env):
+    """Starts argv on a pty that is its controlling terminal and its standard input and output,
+    as a BBS's forkpty leaves it. Returns the caller on the pty's master side and a function that
+    waits for the door to end (reading what it still sends) and returns its exit code."""
+    child = pexpect.spawn(argv[0], argv[1:], cwd=cwd, env=env, dimensions=(ROWS, COLUMNS),
+                          encoding=None, echo=False)
+    test.addCleanup(lambda: child.close(force=True))
+    caller = PtyCaller(child.child_fd, child.isalive)
+
+    def door_exit():
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        while child.isalive() and time.monotonic() < deadline:
+            caller.pump(0.05)
+        while caller.pump(0.05):
+            pass
+        child.wait()
+        return child.exitstatus
+    return caller, door_exit
+
+
 class LinuxBbsTestCase(unittest.TestCase):
     """A working folder as a sysop sets it up: configuration, colours, one listing with 0xFF bytes
     in its name, the DSZ and PKZIP stand-ins where the default protocol table looks."""
@@ -322,21 +342,8 @@ class StdioDoorTest(LinuxBbsTestCase):
     BBS's forkpty leaves it."""
 
     def start_on_pty(self, env):
-        child = pexpect.spawn(self.program, ["boardkeep.cfg"], cwd=self.folder,
-                              env=door_environment(env), dimensions=(ROWS, COLUMNS),
-                              encoding=None, echo=False)
-        self.addCleanup(lambda: child.close(force=True))
-        caller = PtyCaller(child.child_fd, child.isalive)
-
-        def door_exit():
-            deadline = time.monotonic() + DEFAULT_TIMEOUT
-            while child.isalive() and time.monotonic() < deadline:
-                caller.pump(0.05)
-            while caller.pump(0.05):
-                pass
-            child.wait()
-            return child.exitstatus
-        return caller, door_exit
+        return spawn_on_pty(self, [self.program, "boardkeep.cfg"], self.folder,
+                            door_environment(env))
 
     def check_no_console_drawn(self, caller):
         # The sysop's status bar and a curses screen's set-up never reach the caller.
