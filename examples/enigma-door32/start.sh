@@ -9,7 +9,9 @@
 # start.sh NODE: the configuration is node<NODE>.cfg next to this script, one a node
 # (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default
 # /opt/boardkeep), where its data files live; BOARDKEEP_PROGRAM is the door (default the one
-# `make install` puts in /usr/local/bin).
+# `make install` puts in /usr/local/bin, else the Debian package's /usr/bin/boardkeep).
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
 cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
-exec "${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}" "$here/node$1.cfg"
+program=${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}
+[ -n "$BOARDKEEP_PROGRAM" ] || [ -x "$program" ] || program=/usr/bin/boardkeep
+exec "$program" "$here/node$1.cfg"
