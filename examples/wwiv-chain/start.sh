@@ -11,6 +11,9 @@
 # `make install` puts in /usr/local/bin, else the Debian package's /usr/bin/boardkeep).
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
 cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
+# The door asks the caller's terminal whether it shows UTF-8 (through a BBS that translates,
+# the answer comes out as CP437, which is then right too).
+export BOARDKEEP_CHARSET="${BOARDKEEP_CHARSET:-auto}"
 export BOARDKEEP_LINE="telnet:$2"
 program=${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}
 [ -n "$BOARDKEEP_PROGRAM" ] || [ -x "$program" ] || program=/usr/bin/boardkeep
