@@ -162,7 +162,7 @@ struct DoorOnPty {
     Env.clock = &clock;
     ResetCallState();
     ResetLocalScreen();
-    auto tty = OpenLineSpec(pty.slave_path());
+    auto tty = OpenLineName(pty.slave_path());
     if (pty.master() < 0 || tty == nullptr) return false;
     auto counting = std::make_unique<CountingLine>(std::move(tty));
     line = counting.get();
@@ -287,7 +287,7 @@ void CatToPty(benchmark::State& state, const std::string& bytes) {
     return;
   }
   // The slave set up exactly as the door's line sets it, and kept open as the door keeps it.
-  auto line = OpenLineSpec(pty.slave_path());
+  auto line = OpenLineName(pty.slave_path());
   char path[] = "/tmp/bk-bench-cat-XXXXXX";
   int file = mkstemp(path);
   if (file < 0 || write(file, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {

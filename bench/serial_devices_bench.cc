@@ -13,7 +13,7 @@ namespace {
 void BM_PtyLineWrite(benchmark::State& state) {
   PtyPair pty;
   pty.StartCollecting();
-  auto line = OpenLineSpec(pty.slave_path());
+  auto line = OpenLineName(pty.slave_path());
   if (line == nullptr) {
     state.SkipWithError("no pty");
     return;
@@ -29,7 +29,7 @@ BENCHMARK(BM_PtyLineWrite)->Arg(1)->Arg(16)->Arg(80);
 
 void BM_PtyLineCarrier(benchmark::State& state) {
   PtyPair pty;
-  auto line = OpenLineSpec(pty.slave_path());
+  auto line = OpenLineName(pty.slave_path());
   for (auto _ : state) benchmark::DoNotOptimize(line->Carrier());
 }
 BENCHMARK(BM_PtyLineCarrier);

@@ -60,7 +60,7 @@ int DropFilesTarget(const uint8_t* data, size_t size) {
   FUZZ_CHECK(RunProgramBody(reader.read) == 0);
   FUZZ_CHECK(Call.UserName.size() <= 255 && Call.DropPath.size() <= 256);
   // A DOOR32.SYS names no line, or one of the forms the door can open.
-  const std::string& line_name = Call.LineSpec;
+  const std::string& line_name = Call.LineName;
   FUZZ_CHECK(line_name.empty() || line_name == "stdio" || line_name.rfind("fd:", 0) == 0 ||
              line_name.rfind("telnet:", 0) == 0);
   return 0;

@@ -1,4 +1,4 @@
-// The kinds of caller's line behind OpenLineSpec, for code that builds on one (a telnet layer
+// The kinds of caller's line behind OpenLineName, for code that builds on one (a telnet layer
 // over a socket line) and for tests of the speed choice.
 #pragma once
 

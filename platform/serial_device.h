@@ -67,6 +67,6 @@ class SerialDevice {
 std::unique_ptr<SerialDevice> OpenComPort(int port);
 // Opens a line from a line name as BOARDKEEP_COMn holds it. "telnet:N" on a descriptor that is
 // open but not a socket opens it as "fd:N" would.
-std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& line_name);
+std::unique_ptr<SerialDevice> OpenLineName(const std::string& line_name);
 
 }  // namespace bk

@@ -416,7 +416,7 @@ std::unique_ptr<SerialDevice> NewSocketLine(int read_fd, int write_fd, bool owne
   return std::make_unique<SocketLine>(read_fd, write_fd, owned);
 }
 
-std::unique_ptr<SerialDevice> OpenLineSpec(const std::string& line_name) {
+std::unique_ptr<SerialDevice> OpenLineName(const std::string& line_name) {
   if (HasKeyword(line_name, "stdio", true)) {
     ClearNonBlocking(0);
     ClearNonBlocking(1);
@@ -450,8 +450,8 @@ std::unique_ptr<SerialDevice> OpenComPort(int port) {
   if (port < 1 || port > 4) return nullptr;
   std::string name = "BOARDKEEP_COM" + std::to_string(port);
   const char* line_name = std::getenv(name.c_str());
-  if (line_name != nullptr && line_name[0] != '\0') return OpenLineSpec(line_name);
-  return OpenLineSpec("/dev/ttyS" + std::to_string(port - 1));
+  if (line_name != nullptr && line_name[0] != '\0') return OpenLineName(line_name);
+  return OpenLineName("/dev/ttyS" + std::to_string(port - 1));
 }
 
 }  // namespace bk

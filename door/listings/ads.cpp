@@ -67,7 +67,7 @@ bool AdNameInUse(const std::string& name) {
   const std::string wanted = UpperCase(name);
   bool in_use = false;
   CountListings();
-  for (int16_t n = 1; n >= 1 && n <= ListingCount; ++n) {
+  for (int n = 1; n <= ListingCount; ++n) {
     ReadListing(n, AdScanBuffer);
     if (UpperCase(AdScanBuffer.AdFile) != wanted) continue;
     RefuseName("That filename is already in use, please use another", 2000);

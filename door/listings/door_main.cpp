@@ -117,7 +117,7 @@ int DoorMain(int argc, char** argv) {
   std::unique_ptr<Programs> programs = NewPosixPrograms();
   std::unique_ptr<Console> console;
   SetCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
-  ConsolePlan plan = ChooseConsole(GetEnv, ReadOwnTerminals(), DropFileLineSpec());
+  ConsolePlan plan = ChooseConsole(GetEnv, ReadOwnTerminals(), DropFileLineName());
   if (plan.kind != ConsolePlan::kHeadless) console = NewTerminalConsole(plan.path);
   if (console == nullptr) console = NewHeadlessConsole();
 
@@ -125,7 +125,7 @@ int DoorMain(int argc, char** argv) {
   Env.clock = clock.get();
   Env.programs = programs.get();
   Env.open_line = [](int port) { return OpenComPort(port); };
-  Env.open_line_spec = [](const std::string& line_name) { return OpenLineSpec(line_name); };
+  Env.open_line_name = [](const std::string& line_name) { return OpenLineName(line_name); };
   Env.named_line = GetEnv("BOARDKEEP_LINE");
 
   int code = RunProgramBody(RunDoor);

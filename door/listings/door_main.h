@@ -26,7 +26,7 @@ bool LineMayBeOwnTerminal(const std::string& line_name, const OwnTerminals& own)
 
 // Where the sysop's console goes. The port comes from the drop file, read only later, so every
 // line the door could be given is checked, and `drop_file_line`, the line a DOOR32.SYS names (see
-// DropFileLineSpec).
+// DropFileLineName).
 struct ConsolePlan {
   enum Kind { kHeadless, kNamedTerminal, kControllingTerminal } kind = kHeadless;
   std::string path;  // kNamedTerminal only

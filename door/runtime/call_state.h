@@ -15,7 +15,7 @@ struct CallState {
   int16_t ComPort = 0;  // 1-4, 0: none
   // A line the drop file names other than by COM port (DOOR32.SYS: "telnet:N", "fd:N",
   // "stdio"), "" when none.
-  std::string LineSpec;
+  std::string LineName;
   int16_t IrqOverride = 0;
   int32_t LockedRate = 0;
   std::string DropPath;

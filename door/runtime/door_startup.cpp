@@ -120,7 +120,7 @@ bool LocalLogonAsked() { return command_line.size() >= 2 && UpperCase(command_li
 // local instead would leave the caller with nothing.
 void OpenCallerLine() {
   if (LocalLogonAsked()) return;
-  const std::string line_name = Env.named_line.empty() ? Call.LineSpec : Env.named_line;
+  const std::string line_name = Env.named_line.empty() ? Call.LineName : Env.named_line;
   if (line_name.empty()) {
     OpenPort(Call.ComPort);
     return;
@@ -212,7 +212,7 @@ void DoorStartup() {
   DrawStatusLine(true);
 }
 
-std::string DropFileLineSpec() {
+std::string DropFileLineName() {
   if (command_line.empty() || LocalLogonAsked()) return "";
   std::FILE* file = std::fopen(ResolvePath(command_line[0]).c_str(), "rb");
   if (file == nullptr) return "";

@@ -17,7 +17,7 @@ void ReadDoorConfig();
 // The line the drop file will name other than by COM port (a DOOR32.SYS handle), read ahead of
 // start-up so that the sysop's console can be kept off it; "" when none, or when the files cannot
 // be read (start-up then reports that).
-std::string DropFileLineSpec();
+std::string DropFileLineName();
 
 // Writes a failure message on the local screen only: two BELs, CP437 254, the text, a line end.
 void LocalErrorMessage(const std::string& text);

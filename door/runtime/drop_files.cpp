@@ -517,11 +517,11 @@ void ReadDoor32Sys() {
     FailReadError(kDoor32.message_name, kDoor32.read_error);
   }
   Call.ComPort = 0;
-  Call.LineSpec = Door32LineSpec(state.comm_type, state.handle);
+  Call.LineName = Door32LineName(state.comm_type, state.handle);
   if (state.comm_type == kCommLocal) Call.BaudRate = 0;
 }
 
-std::string Door32LineSpec(int32_t comm_type, int32_t handle) {
+std::string Door32LineName(int32_t comm_type, int32_t handle) {
   switch (comm_type) {
     case kCommSerial:
       return handle >= 0 ? "fd:" + IntToText(handle) : "";
@@ -540,7 +540,7 @@ std::string PeekDoor32Line(std::string_view dos_dir) {
   std::optional<int32_t> handle = in.ReadNumber();
   std::fclose(file);
   if (!comm_type || !handle) return "";
-  return Door32LineSpec(*comm_type, *handle);
+  return Door32LineName(*comm_type, *handle);
 }
 
 namespace {

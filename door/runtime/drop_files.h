@@ -1,5 +1,5 @@
 // The BBS's drop files: each reader fills UserName, AnsiEnabled, SecurityLevel, BaudRate,
-// TimeLimit and ComPort (DOOR32.SYS: LineSpec) of Call from its file under Call.DropPath, or ends
+// TimeLimit and ComPort (DOOR32.SYS: LineName) of Call from its file under Call.DropPath, or ends
 // the program with its message (exit code 0).
 #pragma once
 
@@ -18,14 +18,14 @@ void ReadDorinfoDef();   // RBBS: DORINFO1.DEF
 void ReadCallinfoBbs();  // WC: CALLINFO.BBS
 void ReadTribbsSys();    // TRIBBS: TRIBBS.SYS
 void ReadChainTxt();     // WWIV: CHAIN.TXT
-void ReadDoor32Sys();    // DOOR32: DOOR32.SYS, which also names the line (Call.LineSpec)
+void ReadDoor32Sys();    // DOOR32: DOOR32.SYS, which also names the line (Call.LineName)
 
 // The line of a DOOR32.SYS comm type (0 local, 1 serial, 2 telnet) and handle: "" for local (and
 // for a type it does not know), "fd:N" for serial, and for telnet when the handle is open in the
 // door: the BBS has done the telnet on that socket already, so the door's bytes go out raw.
 // "stdio" for telnet with a handle below 0 or one that is not open (the BBS runs the door on
 // its own terminal).
-std::string Door32LineSpec(int32_t comm_type, int32_t handle);
+std::string Door32LineName(int32_t comm_type, int32_t handle);
 // The line the DOOR32.SYS in `dos_dir` names, read without any message; "" when the file is
 // missing or names none.
 std::string PeekDoor32Line(std::string_view dos_dir);

@@ -20,8 +20,8 @@ struct DoorEnvironment {
   // Opens the line of COM port n; main installs OpenComPort, tests a fake.
   std::function<std::unique_ptr<SerialDevice>(int port)> open_line;
   // Opens a line named outright ("stdio", "fd:N", "telnet:N", a device path); main installs
-  // OpenLineSpec.
-  std::function<std::unique_ptr<SerialDevice>(const std::string& line_name)> open_line_spec;
+  // OpenLineName.
+  std::function<std::unique_ptr<SerialDevice>(const std::string& line_name)> open_line_name;
   // The caller's line whatever port the drop file names (BOARDKEEP_LINE), "" when not set.
   std::string named_line;
 };

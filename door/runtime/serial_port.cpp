@@ -124,8 +124,8 @@ void OpenPort(int16_t port) {
 }
 
 void OpenNamedLine(const std::string& line_name) {
-  if (D.device != nullptr || line_name.empty() || !Env.open_line_spec) return;
-  std::unique_ptr<SerialDevice> device = Env.open_line_spec(line_name);
+  if (D.device != nullptr || line_name.empty() || !Env.open_line_name) return;
+  std::unique_ptr<SerialDevice> device = Env.open_line_name(line_name);
   if (device != nullptr) AttachLine(std::move(device));
 }
 

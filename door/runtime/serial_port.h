@@ -31,7 +31,7 @@ int LineControlFor(int data_bits, int parity, int stop_bits);
 uint8_t FifoControlFor(int level);
 
 void OpenPort(int16_t port);
-// Opens a line named outright (see DoorEnvironment::open_line_spec) as the port.
+// Opens a line named outright (see DoorEnvironment::open_line_name) as the port.
 void OpenNamedLine(const std::string& line_name);
 // Flushes what is buffered, then closes the line.
 void ClosePort();

@@ -25,7 +25,7 @@ void DoorTest::SetUp() {
   Env.clock = &clock_;
   Env.programs = &programs_;
   Env.open_line = [](int) { return std::unique_ptr<SerialDevice>(); };
-  Env.open_line_spec = [](const std::string&) { return std::unique_ptr<SerialDevice>(); };
+  Env.open_line_name = [](const std::string&) { return std::unique_ptr<SerialDevice>(); };
   Env.named_line.clear();
   RegisterShutdown(nullptr);
   ClosePort();

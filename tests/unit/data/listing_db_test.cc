@@ -55,7 +55,7 @@ TEST_F(ListingDbTest, FreshStartWritesTheFourBuiltInListings) {
   EnsureListingDatabase();
   EXPECT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
   EXPECT_EQ(4, ListingCount);
-  for (int16_t n = 1; n <= 4; ++n) {
+  for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
     ListingRecord r;
     ReadListing(n, r);
@@ -107,7 +107,7 @@ TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind
   EnsureListingDatabase();
   EXPECT_EQ(4, ListingCount);
   ASSERT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
-  for (int16_t n = 1; n <= 4; ++n) {
+  for (int n = 1; n <= 4; ++n) {
     ListingRecord r;
     ReadListing(n, r);
     ListingRecord expected = BuiltInListing(n);

@@ -444,7 +444,7 @@ TEST_F(ListDownloadTest, RunProgramDropsWhatTheTransferLeftOnTheLine) {
 TEST_F(ListDownloadTest, RunProgramGivesTheChildTheCallersLine) {
   PtyPair pty;
   ASSERT_GE(pty.master(), 0);
-  std::unique_ptr<SerialDevice> device = OpenLineSpec(pty.slave_path());
+  std::unique_ptr<SerialDevice> device = OpenLineName(pty.slave_path());
   ASSERT_NE(nullptr, device);
   AttachLine(std::move(device));
   std::unique_ptr<Programs> real = NewPosixPrograms();

@@ -243,7 +243,7 @@ class TelnetLineTest : public TelnetFilterTest {
     TelnetFilterTest::SetUp();
     if (IsSkipped()) return;
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds_));
-    line_ = OpenLineSpec("telnet:" + std::to_string(fds_[0]));
+    line_ = OpenLineName("telnet:" + std::to_string(fds_[0]));
     ASSERT_NE(nullptr, line_);
     ASSERT_EQ(kDoorRequests, ReceiveRaw(caller(), kDoorRequests.size()));
   }
@@ -312,11 +312,11 @@ TEST_F(TelnetLineTest, HangUpDuringAProgramEndsItsLine) {
   EXPECT_FALSE(line_->Carrier());
 }
 
-TEST(TelnetLineSpecTest, OtherDescriptorsAndBadHandles) {
+TEST(TelnetLineNameTest, OtherDescriptorsAndBadHandles) {
   int pipe_fds[2];
   ASSERT_EQ(0, pipe(pipe_fds));
   // Not a socket: the descriptor is a plain line, bytes as they are.
-  std::unique_ptr<SerialDevice> line = OpenLineSpec("telnet:" + std::to_string(pipe_fds[1]));
+  std::unique_ptr<SerialDevice> line = OpenLineName("telnet:" + std::to_string(pipe_fds[1]));
   ASSERT_NE(nullptr, line);
   Write(*line, "\xff");
   char got[4] = {};
@@ -325,10 +325,10 @@ TEST(TelnetLineSpecTest, OtherDescriptorsAndBadHandles) {
   line.reset();
   close(pipe_fds[0]);
   close(pipe_fds[1]);
-  EXPECT_EQ(nullptr, OpenLineSpec("telnet:" + std::to_string(pipe_fds[1])));  // closed now
+  EXPECT_EQ(nullptr, OpenLineName("telnet:" + std::to_string(pipe_fds[1])));  // closed now
   for (const char* line_name : {"telnet:", "telnet:-1", "telnet:3x", "telnet:99999999999"}) {
     SCOPED_TRACE(line_name);
-    EXPECT_EQ(nullptr, OpenLineSpec(line_name));
+    EXPECT_EQ(nullptr, OpenLineName(line_name));
   }
 }
 

@@ -52,7 +52,7 @@ class Door32Test : public DoorTest {
       opened_.push_back("COM" + std::to_string(port));
       return std::unique_ptr<SerialDevice>();
     };
-    Env.open_line_spec = [this](const std::string& line_name) {
+    Env.open_line_name = [this](const std::string& line_name) {
       opened_.push_back(line_name);
       if (refused_.count(line_name) != 0) return std::unique_ptr<SerialDevice>();
       auto device = std::make_unique<FakeSerialDevice>();
@@ -119,7 +119,7 @@ TEST_F(Door32Test, ReadsTheCallAndItsLine) {
     EXPECT_EQ(c.user, Call.UserName);
     EXPECT_EQ(c.ansi, Call.AnsiEnabled);
     EXPECT_EQ(c.baud, Call.BaudRate);
-    EXPECT_EQ(c.line_name, Call.LineSpec);
+    EXPECT_EQ(c.line_name, Call.LineName);
     EXPECT_EQ(50, Call.SecurityLevel);
     EXPECT_EQ(45, Call.TimeLimit);
     EXPECT_EQ(0, Call.ComPort);
@@ -195,28 +195,28 @@ TEST_F(Door32Test, LineIsPeekedForTheConsoleChoice) {
   WriteDrop("door32.sys", Door32Lines());
   WriteConfig("Door32");
   SetCommandLine({"bk.cfg"});
-  EXPECT_EQ(RawLine(), DropFileLineSpec());
+  EXPECT_EQ(RawLine(), DropFileLineName());
   SetCommandLine({"bk.cfg", "/L"});
-  EXPECT_EQ("", DropFileLineSpec());
+  EXPECT_EQ("", DropFileLineName());
   WriteConfig("GAP");
   SetCommandLine({"bk.cfg"});
-  EXPECT_EQ("", DropFileLineSpec());
+  EXPECT_EQ("", DropFileLineName());
   SetCommandLine({"missing.cfg"});
-  EXPECT_EQ("", DropFileLineSpec());
+  EXPECT_EQ("", DropFileLineName());
   EXPECT_EQ("", Row(1));  // all of it without a word on the screen
 }
 
-TEST(Door32LineSpecTest, CommTypesAndHandles) {
+TEST(Door32LineNameTest, CommTypesAndHandles) {
   const int open = std::stoi(OpenHandle());
   const int closed = std::stoi(kClosedHandle);
-  EXPECT_EQ("", Door32LineSpec(0, open));  // WWIV's local type, whatever the handle
-  EXPECT_EQ(RawLine(), Door32LineSpec(1, open));
-  EXPECT_EQ("", Door32LineSpec(1, -1));
-  EXPECT_EQ(RawLine(), Door32LineSpec(2, open));  // the BBS has done the telnet: raw bytes
-  EXPECT_EQ("fd:0", Door32LineSpec(2, 0));        // the terminal the door runs on
-  EXPECT_EQ("stdio", Door32LineSpec(2, -1));
-  EXPECT_EQ("stdio", Door32LineSpec(2, closed));
-  EXPECT_EQ("", Door32LineSpec(9, open));
+  EXPECT_EQ("", Door32LineName(0, open));  // WWIV's local type, whatever the handle
+  EXPECT_EQ(RawLine(), Door32LineName(1, open));
+  EXPECT_EQ("", Door32LineName(1, -1));
+  EXPECT_EQ(RawLine(), Door32LineName(2, open));  // the BBS has done the telnet: raw bytes
+  EXPECT_EQ("fd:0", Door32LineName(2, 0));        // the terminal the door runs on
+  EXPECT_EQ("stdio", Door32LineName(2, -1));
+  EXPECT_EQ("stdio", Door32LineName(2, closed));
+  EXPECT_EQ("", Door32LineName(9, open));
   EXPECT_EQ(&ReadDoor32Sys, FindDropFileReader("DOOR32"));
 }
 

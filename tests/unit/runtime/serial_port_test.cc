@@ -461,7 +461,7 @@ class PtySerialPortTest : public SerialPortTest {
  protected:
   void Hold() {
     ASSERT_GE(pty_.master(), 0);
-    AttachLine(OpenLineSpec(pty_.slave_path()));
+    AttachLine(OpenLineName(pty_.slave_path()));
     ASSERT_TRUE(PortOpen());
     Call.BaudRate = 38400;
     pty_.Send("\x13");
