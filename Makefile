@@ -6,6 +6,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 DESTDIR ?=
+# Extra CMake options for the build folder, e.g. BK_CMAKE_FLAGS=-DBK_WERROR=ON (CI). Given on the
+# command line, they configure the folder again so an existing one takes them too.
+BK_CMAKE_FLAGS ?=
 
 .PHONY: all deps build run test bench fuzz clean install uninstall package
 
@@ -15,9 +18,10 @@ deps:
 	@bash scripts/install-deps.sh
 
 $(BUILD)/build.ninja: CMakeLists.txt
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(BK_CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
+	$(if $(strip $(BK_CMAKE_FLAGS)),cmake -S . -B $(BUILD) $(BK_CMAKE_FLAGS))
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build

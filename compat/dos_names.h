@@ -30,8 +30,9 @@ inline std::string FindOnPath(const std::string& name) {
   std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
   while (true) {
     const size_t colon = dirs.find(':');
-    std::string dir(dirs.substr(0, colon));
-    if (dir.empty()) dir = ".";
+    // An empty entry means the current folder.
+    const std::string_view entry = dirs.substr(0, colon);
+    const std::string dir = entry.empty() ? std::string(".") : std::string(entry);
     const std::string candidate = dir + "/" + name;
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&

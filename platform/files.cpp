@@ -86,7 +86,7 @@ int DosErrorFromErrno(int err, bool writing) {
 std::string ResolvePath(std::string_view path) {
   std::string resolved;
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
-    resolved = "/";
+    resolved.push_back('/');
   } else if (path.size() >= 2 && path[1] == ':' &&
              std::isalpha(static_cast<unsigned char>(path[0]))) {
     resolved = DriveRoot(path[0]);

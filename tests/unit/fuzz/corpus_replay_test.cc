@@ -43,8 +43,8 @@ TEST_P(CorpusReplayTest, EverySeedRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CorpusReplayTest, ::testing::ValuesIn(kTargets),
-                         [](const ::testing::TestParamInfo<NamedTarget>& info) {
-                           return std::string(info.param.corpus);
+                         [](const ::testing::TestParamInfo<NamedTarget>& param_info) {
+                           return std::string(param_info.param.corpus);
                          });
 
 }  // namespace

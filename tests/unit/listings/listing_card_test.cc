@@ -176,7 +176,9 @@ TEST_F(CardTest, ContinuePromptAnswers) {
     RunWithKeys(a.keys, [] { ContinuePrompt(); });
     EXPECT_EQ(a.sent, TakeSent());
     EXPECT_EQ(a.position_after, ScanPosition);
-    if (a.keys[0] == 'd') EXPECT_GE(clock_.NowMs() - before, 1250) << "echo wait and notice";
+    if (a.keys[0] == 'd') {
+      EXPECT_GE(clock_.NowMs() - before, 1250) << "echo wait and notice";
+    }
   }
 }
 

@@ -228,7 +228,9 @@ TEST_F(NodesTest, TwoAddsOfOneNumberCannotBothSave) {
       }
     }
     EXPECT_EQ(1, holders);
-    if (c.ad == "N") EXPECT_EQ(after_other, FileBytes());
+    if (c.ad == "N") {
+      EXPECT_EQ(after_other, FileBytes());
+    }
   }
 }
 
