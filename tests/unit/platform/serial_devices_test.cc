@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -55,6 +57,25 @@ bool WaitOutputStopped(int slave_fd) {
   return false;
 }
 
+// True once thread `tid` of this process sleeps in the kernel (a write held in its wait for
+// room), as /proc/self/task/TID/stat shows it.
+bool WaitThreadSleeping(pid_t tid) {
+  const std::string stat_path = "/proc/self/task/" + std::to_string(tid) + "/stat";
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::ifstream in(stat_path);
+    std::string stat_line;
+    std::getline(in, stat_line);
+    // "tid (comm) S ...": the state follows the last ')'.
+    const size_t paren = stat_line.rfind(')');
+    if (paren != std::string::npos && paren + 2 < stat_line.size() && stat_line[paren + 2] == 'S') {
+      return true;
+    }
+    std::this_thread::sleep_for(milliseconds(2));
+  }
+  return false;
+}
+
 TEST(NearestTermiosSpeedTest, PicksTheNearestStandardSpeed) {
   struct Case {
     int32_t bps;
@@ -80,7 +101,7 @@ class PtyLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_GE(pty_.master(), 0);
-    line_ = OpenLineSpec(pty_.slave_path());
+    line_ = OpenLineName(pty_.slave_path());
     ASSERT_NE(nullptr, line_);
   }
 
@@ -232,8 +253,17 @@ TEST_F(PtyLineTest, CarrierGoesWithTheFarSide) {
 TEST_F(PtyLineTest, XoffHoldEndsWhenCarrierDrops) {
   pty_.Send("\x13");
   ASSERT_TRUE(WaitOutputStopped(line_->InputFd()));
-  std::thread writer([&] { WriteText(*line_, "never sent"); });
-  std::this_thread::sleep_for(milliseconds(150));
+  std::atomic<pid_t> writer_tid{0};
+  std::atomic<bool> writer_returned{false};
+  std::thread writer([&] {
+    writer_tid = gettid();
+    WriteText(*line_, "never sent");
+    writer_returned = true;
+  });
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (writer_tid == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(WaitThreadSleeping(writer_tid)) << "the write never reached its wait";
+  EXPECT_FALSE(writer_returned) << "the write returned while output was held";
   pty_.CloseMaster();
   writer.join();  // hangs here if the hold outlives carrier
   EXPECT_FALSE(line_->Carrier());
@@ -265,7 +295,7 @@ class SocketLineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_));
-    line_ = OpenLineSpec("fd:" + std::to_string(fds_[0]));
+    line_ = OpenLineName("fd:" + std::to_string(fds_[0]));
     ASSERT_NE(nullptr, line_);
   }
   void TearDown() override {
@@ -324,9 +354,9 @@ TEST(HangupSignalTest, SignalDropsCarrierOnEveryLine) {
   int sockets[2], pipe_fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, sockets));
   ASSERT_EQ(0, pipe(pipe_fds));
-  std::unique_ptr<SerialDevice> lines[] = {OpenLineSpec(pty.slave_path()),
+  std::unique_ptr<SerialDevice> lines[] = {OpenLineName(pty.slave_path()),
                                            NewSocketLine(sockets[0], sockets[0], false),
-                                           OpenLineSpec("fd:" + std::to_string(pipe_fds[0]))};
+                                           OpenLineName("fd:" + std::to_string(pipe_fds[0]))};
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     CatchHangupSignals();
@@ -344,11 +374,11 @@ TEST(HangupSignalTest, SignalDropsCarrierOnEveryLine) {
 }
 
 // A descriptor the BBS hands down is the door's alone: a program the door runs never gets it.
-TEST(LineSpecTest, HandedDownDescriptorIsClosedOnExec) {
+TEST(LineNameTest, HandedDownDescriptorIsClosedOnExec) {
   int fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
   ASSERT_EQ(0, fcntl(fds[0], F_GETFD) & FD_CLOEXEC);
-  auto line = OpenLineSpec("fd:" + std::to_string(fds[0]));
+  auto line = OpenLineName("fd:" + std::to_string(fds[0]));
   ASSERT_NE(nullptr, line);
   EXPECT_NE(0, fcntl(fds[0], F_GETFD) & FD_CLOEXEC);
   line.reset();
@@ -356,17 +386,17 @@ TEST(LineSpecTest, HandedDownDescriptorIsClosedOnExec) {
   close(fds[1]);
 }
 
-TEST(LineSpecTest, RejectsWhatCannotBeALine) {
+TEST(LineNameTest, RejectsWhatCannotBeALine) {
   for (const char* line_name :
        {"", "fd:", "fd:x", "fd:-1", "fd:12a", "fd:987654", "/nonexistent/tty"}) {
     SCOPED_TRACE(line_name);
-    EXPECT_EQ(nullptr, OpenLineSpec(line_name));
+    EXPECT_EQ(nullptr, OpenLineName(line_name));
   }
   EXPECT_EQ(nullptr, OpenComPort(0));
   EXPECT_EQ(nullptr, OpenComPort(5));
 }
 
-TEST(LineSpecTest, ComPortTakesItsDeviceFromTheEnvironment) {
+TEST(LineNameTest, ComPortTakesItsDeviceFromTheEnvironment) {
   PtyPair pty;
   ASSERT_GE(pty.master(), 0);
   setenv("BOARDKEEP_COM3", pty.slave_path().c_str(), 1);
@@ -378,10 +408,10 @@ TEST(LineSpecTest, ComPortTakesItsDeviceFromTheEnvironment) {
   EXPECT_EQ("com3", pty.ReceiveUntil("com3", kPatience));
 }
 
-TEST(LineSpecTest, InheritedDescriptorIsMadeBlockingForChildren) {
+TEST(LineNameTest, InheritedDescriptorIsMadeBlockingForChildren) {
   int fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds));
-  auto line = OpenLineSpec("FD:" + std::to_string(fds[0]));
+  auto line = OpenLineName("FD:" + std::to_string(fds[0]));
   ASSERT_NE(nullptr, line);
   EXPECT_FALSE(fcntl(fds[0], F_GETFL) & O_NONBLOCK);
   line.reset();
@@ -390,13 +420,13 @@ TEST(LineSpecTest, InheritedDescriptorIsMadeBlockingForChildren) {
   close(fds[1]);
 }
 
-TEST(LineSpecTest, StdioReadsZeroAndWritesOne) {
+TEST(LineNameTest, StdioReadsZeroAndWritesOne) {
   int fds[2];
   ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, fds));
   int saved_in = dup(0), saved_out = dup(1);
   dup2(fds[0], 0);
   dup2(fds[0], 1);
-  auto line = OpenLineSpec("STDIO");
+  auto line = OpenLineName("STDIO");
   bool opened = line != nullptr;
   int child_fd = opened ? line->ChildFd() : -2;
   if (opened) WriteText(*line, "out");

@@ -1,6 +1,11 @@
 // listimport: the 24 lines into one record, and the tool run as a process over real files.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -255,13 +260,34 @@ TEST_F(ListImportTest, MissingFilesAddNothing) {
   EXPECT_EQ(before, ReadFileBytes("BrdKeep.Dat"));
 }
 
+// True once some process waits for a lock on `path`: /proc/locks lists a waiter ("->") on its
+// device and inode. False when `running` turns false first or the wait runs long.
+template <typename StillRunning>
+bool WaitForLockWaiter(const std::string& path, StillRunning running) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  char id[64];
+  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline && running()) {
+    std::ifstream locks("/proc/locks");
+    for (std::string entry; std::getline(locks, entry);) {
+      if (entry.find("->") != std::string::npos && entry.find(id) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 TEST_F(ListImportTest, WaitsForTheDoorsAddToFinish) {
   WriteDatabase(4);
   WriteListtext(24);
   std::optional<ListingFileLock> add_in_progress(std::in_place);
   ToolProcess import("listimport");
-  // The importer cannot append while the lock is held; give it time to try.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The importer cannot append while the lock is held: it waits on it.
+  EXPECT_TRUE(WaitForLockWaiter(ListingFilePath(), [&] { return import.StillRunning(); }))
+      << "the importer never waited for the lock";
   EXPECT_TRUE(import.StillRunning());
   ListingRecord added = BuiltInListing(2);
   added.RecordNumber = 5;
