@@ -45,9 +45,9 @@ class RemoteCallerTest(DoorTestCase):
     def test_carrier_loss_at_the_menu_ends_with_exit_0(self):
         door = self.start_remote("none")
         door.caller.drop_carrier()
-        # Key input tests the carrier once per key wait, so a caller gone while the menu waits may
-        # be noticed only when that wait gives up (three idle minutes): the limit allows for it.
-        self.assertEqual(door.wait_exit(timeout=300), 0)
+        # The key wait looks at carrier on every pass, so the hang-up ends the call at once rather
+        # than after the three idle minutes: the usual limit holds.
+        self.assertEqual(door.wait_exit(), 0)
 
     def test_console_on_a_named_terminal(self):
         door = self.start_remote("named", level=5)
