@@ -1,10 +1,16 @@
 // The one CallState of the run.
 #include "door/runtime/call_state.h"
 
+#include "door/runtime/charset.h"
+
 namespace bk {
 
 CallState Call;
 
-void ResetCallState() { Call = CallState{}; }
+void ResetCallState() {
+  Call = CallState{};
+  // The caller's character set belongs to the call too: the next one starts as cp437.
+  CallerCharset = Charset::kCp437;
+}
 
 }  // namespace bk

@@ -31,7 +31,8 @@ extern CallState Call;
 // Remote mode: the caller is on the line (BaudRate not 0).
 inline bool RemoteMode() { return Call.BaudRate != 0; }
 
-// Puts every field back to its initial value (tests, and the start of a run).
+// Puts every field back to its initial value, and the caller's character set to cp437 (tests,
+// and the start of a run).
 void ResetCallState();
 
 }  // namespace bk
