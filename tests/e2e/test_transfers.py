@@ -203,6 +203,27 @@ class TransferTestCase(DoorTestCase):
 
 class ListDownloadTest(TransferTestCase):
 
+    def test_a_utf8_caller_downloads_the_list_with_zmodem(self):
+        # The door's screens reach this caller as UTF-8, but the protocol program gets the raw
+        # line: the archive arrives whole, and the menu after it is UTF-8 again.
+        write_color_dat(self.folder, extended_ansi=1)
+        write_door_sys(self.folder)
+        door = self.start(args=("boardkeep.cfg",), console="none", caller=True,
+                          caller_charset="utf-8", env={"BOARDKEEP_CHARSET": "utf8"})
+        wait_for_pause(door, door.caller.screen)
+        door.caller.send(" ")
+        door.wait_for_caller("Quit to BBS")
+        mark = self.choose_protocol(door, "X", "D")
+        self.wait_raw(door, ZRQINIT, mark)
+        self.assertEqual(door.run_on_line(["rz"], self.caller_dir), 0)
+        self.check_list_archive(os.path.join(self.caller_dir, "bbslist.zip"))
+        after = len(door.caller.screen.raw)
+        self.quit(door)
+        self.assertEqual(door.wait_exit(), 0)
+        # What the door drew after the transfer (the menu, the closing notice) is UTF-8 again.
+        text = bytes(door.caller.screen.raw[after:]).decode("utf-8")
+        self.assertTrue(any(ord(c) > 127 for c in text), "no line or block character after it")
+
     def test_list_download_with_each_protocol_in_both_looks(self):
         # ZModem starts when the door's sz announces itself, as a terminal's auto-download does;
         # XModem and YModem when the caller reads the notice, as a caller does.
