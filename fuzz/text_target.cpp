@@ -7,8 +7,10 @@
 #include <stdio.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "door/runtime/call_state.h"
@@ -86,10 +88,18 @@ std::optional<std::string> EchoedDigits(std::string_view echo) {
 // Keys within what the receive ring holds, so that none is lost to an overflow.
 constexpr size_t kMostKeys = 1000;
 
-// The bytes as a caller's keys to the number prompt, read as a code page 437 caller (cp437) or
-// a UTF-8 one: whatever the keys, the echo holds digits and backspaces only, and the number is
-// what the echo spells.
-void CheckKeyedNumber(std::string_view keys, Charset charset) {
+// What a prompt made of the caller's keys: whether the door ended or the prompt returned, whether
+// an XOFF still held the echo, and everything sent to the caller.
+struct KeyedRun {
+  int code = 0;
+  bool returned = false;
+  bool held = false;
+  std::string sent;
+};
+
+// Runs `prompt` for a remote caller (ANSI off, so a line end sends no colour and the echo stands
+// alone) whose keys are `keys`, read as a caller of `charset`.
+KeyedRun RunKeyed(std::string_view keys, Charset charset, const std::function<void()>& prompt) {
   keys = keys.substr(0, kMostKeys);
   static FakeConsole* console = new FakeConsole();
   static FakeClock* clock = new FakeClock();
@@ -104,7 +114,7 @@ void CheckKeyedNumber(std::string_view keys, Charset charset) {
   AttachLine(std::move(device));
   Call.BaudRate = 2400;
   Call.ComPort = 1;
-  Call.AnsiEnabled = false;  // the line end then sends no colour: the echo stands alone
+  Call.AnsiEnabled = false;
   Call.LogonTime = clock->SecondsSinceMidnight();
   line->Feed(std::string(keys));
   // The caller hangs up once every key has been read, or once the door waits on an XOFF that
@@ -112,23 +122,34 @@ void CheckKeyedNumber(std::string_view keys, Charset charset) {
   clock->on_wait = [line] {
     if (line->incoming.empty() && (!ReceiveReady() || XoffHeld())) line->carrier = false;
   };
-  int32_t value = 0;
-  bool returned = false;
-  const int code = RunProgramBody([&] {
-    value = ReadNumber();
-    returned = true;
+  KeyedRun run;
+  run.code = RunProgramBody([&] {
+    prompt();
+    run.returned = true;
   });
   // An XOFF that no later key released holds the rest of the echo for good: the caller hangs up
   // so that the port can close, and the echo cannot be read whole.
-  const bool held = XoffHeld();
-  if (held) line->carrier = false;
+  run.held = XoffHeld();
+  if (run.held) line->carrier = false;
   FlushOutput();
   clock->on_wait = nullptr;
   ClosePort();
   CallerCharset = Charset::kCp437;
-  FUZZ_CHECK(code == 0);
-  if (held) return;
-  std::string_view echo = line->sent;
+  run.sent = std::move(line->sent);
+  return run;
+}
+
+// The bytes as a caller's keys to the number prompt, read as a code page 437 caller (cp437) or
+// a UTF-8 one: whatever the keys, the echo holds digits and backspaces only, and the number is
+// what the echo spells.
+void CheckKeyedNumber(std::string_view keys, Charset charset) {
+  keys = keys.substr(0, kMostKeys);  // the keys the door is given
+  int32_t value = 0;
+  const KeyedRun run = RunKeyed(keys, charset, [&] { value = ReadNumber(); });
+  const bool returned = run.returned;
+  FUZZ_CHECK(run.code == 0);
+  if (run.held) return;
+  std::string_view echo = run.sent;
   if (returned) {
     // The entry ends with its line end (CR LF).
     FUZZ_CHECK(echo.size() >= 2 && echo.substr(echo.size() - 2) == "\r\n");
@@ -151,46 +172,16 @@ void CheckKeyedNumber(std::string_view keys, Charset charset) {
 // UTF-8 caller's: the line holds printable characters only, its echo holds no control byte but
 // the erasing backspaces, and the echo spells the line.
 void CheckKeyedLine(std::string_view keys, Charset charset) {
-  keys = keys.substr(0, kMostKeys);
-  static FakeConsole* console = new FakeConsole();
-  static FakeClock* clock = new FakeClock();
-  Env.console = console;
-  Env.clock = clock;
-  RegisterShutdown(nullptr);
-  ResetCallState();
-  ResetLocalScreen();
-  CallerCharset = charset;
-  auto device = std::make_unique<FakeSerialDevice>();
-  FakeSerialDevice* line = device.get();
-  AttachLine(std::move(device));
-  Call.BaudRate = 2400;
-  Call.ComPort = 1;
-  Call.AnsiEnabled = false;
-  Call.LogonTime = clock->SecondsSinceMidnight();
-  line->Feed(std::string(keys));
-  clock->on_wait = [line] {
-    if (line->incoming.empty() && (!ReceiveReady() || XoffHeld())) line->carrier = false;
-  };
   std::string text;
-  bool returned = false;
-  const int code = RunProgramBody([&] {
-    ReadLine(text, 60);
-    returned = true;
-  });
-  const bool held = XoffHeld();
-  if (held) line->carrier = false;
-  FlushOutput();
-  clock->on_wait = nullptr;
-  ClosePort();
-  CallerCharset = Charset::kCp437;
-  FUZZ_CHECK(code == 0);
-  if (!returned || held) return;
+  const KeyedRun run = RunKeyed(keys, charset, [&] { ReadLine(text, 60); });
+  FUZZ_CHECK(run.code == 0);
+  if (!run.returned || run.held) return;
   FUZZ_CHECK(text.size() <= 60);
   for (char c : text) {
     const uint8_t b = static_cast<uint8_t>(c);
     FUZZ_CHECK((b >= 32 && b <= 126) || (b >= 128 && b <= 254));
   }
-  std::string_view echo = line->sent;
+  std::string_view echo = run.sent;
   FUZZ_CHECK(echo.size() >= 2 && echo.substr(echo.size() - 2) == "\r\n");
   echo.remove_suffix(2);
   // The echo, character by character: a UTF-8 caller's characters take one to three bytes, and
