@@ -11,7 +11,6 @@ accepts, and the guide and the examples name the same setups.
 import os
 import re
 import shutil
-import socket
 import subprocess
 import tempfile
 import time
@@ -20,7 +19,8 @@ import unittest
 import harness
 from harness import DEFAULT_TIMEOUT, ConsolePty, Screen, encode_listing
 from test_linux_bbs import (BOARD_BYTES, BOARD_NAME, DO, ECHO, IAC, SB, WILL, DONT, WONT,
-                            RawSocketCaller, TelnetCaller, door_environment, spawn_on_pty)
+                            RawSocketCaller, TelnetCaller, connected_pair, door_environment,
+                            spawn_on_pty)
 
 HANDLE = "{handle}"  # where a drop file names the socket the BBS hands down
 
@@ -148,14 +148,7 @@ class BbsSetupTest(unittest.TestCase):
         return [shell, "-c", " ".join([wrapper] + args)]
 
     def connect(self):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(1)
-        client = socket.create_connection(listener.getsockname())
-        door_side, _ = listener.accept()
-        listener.close()
-        self.addCleanup(client.close)
-        return client, door_side
+        return connected_pair(self)
 
     def run_setup(self, setup, console=None):
         home, wrapper, drop = self.install(setup)

@@ -253,6 +253,18 @@ class RawSocketCaller(TelnetCaller):
         self.sock.sendall(data)
 
 
+def connected_pair(test):
+    """A TCP connection on the loopback: the caller's end and the end the BBS hands the door."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    client = socket.create_connection(listener.getsockname())
+    door_side, _ = listener.accept()
+    listener.close()
+    test.addCleanup(client.close)
+    return client, door_side
+
+
 def spawn_on_pty(test, argv, cwd, env):
     """Starts argv on a pty that is its controlling terminal and its standard input and output,
     as a BBS's forkpty leaves it. Returns the caller on the pty's master side and a function that
@@ -375,14 +387,7 @@ class SocketDoorTest(LinuxBbsTestCase):
     has done the telnet on), or as BOARDKEEP_LINE=telnet:N (the caller's own telnet connection)."""
 
     def connect(self):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.bind(("127.0.0.1", 0))
-        listener.listen(1)
-        client = socket.create_connection(listener.getsockname())
-        door_side, _ = listener.accept()
-        listener.close()
-        self.addCleanup(client.close)
-        return client, door_side
+        return connected_pair(self)
 
     def start_with_socket(self, door_side, env, caller_class, client):
         handle = door_side.fileno()
