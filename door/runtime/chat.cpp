@@ -291,7 +291,7 @@ void ChatMode() {
   const int col = WhereX(), row = WhereY();
   const int fg = CurrentForeground(), bg = CurrentBackground();
   ScreenCopy copy;
-  SaveScreenRegion(1, 1, kScreenColumns, kScreenRows, copy.data());
+  SaveScreenRegion(1, 1, kScreenColumns, kScreenRows, copy);
   if (Call.AnsiEnabled || DetectAnsi()) {
     SplitScreenChat();
   } else {
@@ -327,7 +327,7 @@ void DosShell() {
   const int col = WhereX(), row = WhereY();
   const int fg = CurrentForeground(), bg = CurrentBackground();
   ScreenCopy copy;
-  SaveScreenRegion(1, 1, kScreenColumns, kScreenRows, copy.data());
+  SaveScreenRegion(1, 1, kScreenColumns, kScreenRows, copy);
 
   SetColor(14, 0);
   DoorWriteLn("");
@@ -354,7 +354,7 @@ void DosShell() {
     }
   }
 
-  RestoreScreenRegion(1, 1, kScreenColumns, kScreenRows, copy.data());
+  RestoreScreenRegion(1, 1, kScreenColumns, kScreenRows, copy);
   LocalGotoXY(col, row);
   RepaintFromBuffer(copy.data(), col, row, fg, bg);
 }

@@ -412,24 +412,27 @@ bool ValidRegion(int x1, int y1, int x2, int y2) {
 
 }  // namespace
 
-void SaveScreenRegion(int x1, int y1, int x2, int y2, uint8_t* buffer) {
+void SaveScreenRegion(int x1, int y1, int x2, int y2, std::span<uint8_t, kScreenBytes> copy) {
   if (!ValidRegion(x1, y1, x2, y2)) return;
+  size_t at = 0;
   for (int row = y1; row <= y2; ++row) {
     for (int col = x1; col <= x2; ++col) {
       const Cell& cell = LocalScreen.At(col, row);
-      *buffer++ = cell.ch;
-      *buffer++ = cell.attr;
+      copy[at++] = cell.ch;
+      copy[at++] = cell.attr;
     }
   }
 }
 
-void RestoreScreenRegion(int x1, int y1, int x2, int y2, const uint8_t* buffer) {
+void RestoreScreenRegion(int x1, int y1, int x2, int y2,
+                         std::span<const uint8_t, kScreenBytes> copy) {
   if (!ValidRegion(x1, y1, x2, y2)) return;
+  size_t at = 0;
   for (int row = y1; row <= y2; ++row) {
     for (int col = x1; col <= x2; ++col) {
       Cell& cell = LocalScreen.At(col, row);
-      cell.ch = *buffer++;
-      cell.attr = *buffer++;
+      cell.ch = copy[at++];
+      cell.attr = copy[at++];
     }
   }
 }

@@ -2,7 +2,9 @@
 // its own), and LocalAnsi, the interpreter of the ANSI sequences the door itself sends.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/cells.h"
@@ -45,8 +47,14 @@ void ResetLocalScreen();
 // The escape accumulator's length (0: no sequence open); never more than 255.
 size_t LocalAnsiPending();
 
-// Cells of columns x1..x2, rows y1..y2 copied row by row, 2 bytes a cell (character, attribute).
-void SaveScreenRegion(int x1, int y1, int x2, int y2, uint8_t* buffer);
-void RestoreScreenRegion(int x1, int y1, int x2, int y2, const uint8_t* buffer);
+// A copy of screen cells, 2 bytes a cell (character, attribute), row by row. It has room for the
+// whole screen, so every region fits in one.
+using ScreenCopy = std::array<uint8_t, kScreenBytes>;
+
+// Copies the cells of columns x1..x2, rows y1..y2 row by row to the start of `copy`, and back; a
+// region not wholly on the screen copies nothing.
+void SaveScreenRegion(int x1, int y1, int x2, int y2, std::span<uint8_t, kScreenBytes> copy);
+void RestoreScreenRegion(int x1, int y1, int x2, int y2,
+                         std::span<const uint8_t, kScreenBytes> copy);
 
 }  // namespace bk

@@ -330,22 +330,34 @@ TEST_F(LocalAnsiTest, WholeTextsActAsTheirBytesOneByOne) {
 
 TEST_F(LocalAnsiTest, ScreenRegionsCopyCellsRowByRow) {
   Feed("\x1b[2;3H\x1b[0;1;33;44mAB\x1b[3;3HCD");
-  uint8_t buffer[8] = {};
+  ScreenCopy buffer{};
   SaveScreenRegion(3, 2, 4, 3, buffer);
   const uint8_t expected[8] = {'A', 0x1E, 'B', 0x1E, 'C', 0x1E, 'D', 0x1E};
-  EXPECT_EQ(0, memcmp(expected, buffer, 8));
+  EXPECT_EQ(0, memcmp(expected, buffer.data(), 8));
+  EXPECT_EQ(0, buffer[8]) << "a region fills only its own bytes";
 
-  std::vector<uint8_t> full(kScreenBytes);
+  ScreenCopy full{};
   LocalScreen.At(80, 25) = Cell{'Z', 0x70};
-  SaveScreenRegion(1, 1, 80, 25, full.data());
+  SaveScreenRegion(1, 1, 80, 25, full);
   EXPECT_EQ('A', full[(2 - 1) * 160 + (3 - 1) * 2]);
   EXPECT_EQ('Z', full[3998]);
   Cells before = LocalScreen;
   Feed("\x0c");
-  RestoreScreenRegion(1, 1, 80, 25, full.data());
+  RestoreScreenRegion(1, 1, 80, 25, full);
   EXPECT_EQ(before.cell, LocalScreen.cell);
-  RestoreScreenRegion(0, 1, 81, 26, full.data());  // out of range: nothing happens
+  RestoreScreenRegion(0, 1, 81, 26, full);  // out of range: nothing happens
   EXPECT_EQ(before.cell, LocalScreen.cell);
+
+  // A small region goes back to its own cells and no others.
+  Feed("\x0c");
+  const Cells cleared = LocalScreen;
+  RestoreScreenRegion(3, 2, 4, 3, buffer);
+  EXPECT_EQ(before.At(3, 2), LocalScreen.At(3, 2));
+  EXPECT_EQ(before.At(4, 3), LocalScreen.At(4, 3));
+  EXPECT_EQ(cleared.At(5, 2), LocalScreen.At(5, 2));
+  EXPECT_EQ(cleared.At(3, 4), LocalScreen.At(3, 4));
+  EXPECT_EQ("  AB", LocalScreen.RowText(2).substr(0, 4));
+  EXPECT_EQ("  CD", LocalScreen.RowText(3).substr(0, 4));
 }
 
 }  // namespace
