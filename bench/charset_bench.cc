@@ -97,7 +97,7 @@ BENCHMARK(BM_CallerBytesUtf8);
 void DrawArtMainMenu(benchmark::State& state, Charset charset) {
   Fakes fakes(charset);
   Colors = ColorScheme{};
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   IsSysop = true;
   size_t sent = 0;
   for (auto _ : state) {

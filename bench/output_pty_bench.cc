@@ -225,7 +225,7 @@ BENCHMARK(BM_DoorWriteToPty)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void UseArtLook() {
   Colors = ColorScheme{};
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   IsSysop = true;
 }
 

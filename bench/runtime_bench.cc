@@ -90,7 +90,7 @@ void BM_DrawMainMenu(benchmark::State& state) {
   AttachLine(std::move(device));
   Call.BaudRate = 2400;
   Colors = ColorScheme{};
-  ExtendedAnsiActive = state.range(0) != 0;
+  Colors.ExtendedAnsi = state.range(0) != 0 ? 1 : 0;
   IsSysop = true;
   size_t bytes = 0;
   for (auto _ : state) {

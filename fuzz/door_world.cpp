@@ -49,7 +49,7 @@ DoorWorld::DoorWorld(std::string_view keys, bool local) : keys_(keys), local_(lo
   ResetCallState();
   ResetLocalScreen();
   Colors = ColorScheme{};
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   Protocols = DefaultProtocolTable();
   ListingCount = 0;
   CurrentListing = ListingRecord{};

@@ -22,7 +22,6 @@ int EntryFormTarget(const uint8_t* data, size_t size) {
   Call.ComPort = 1;
   OpenPort(1);
   LoadColorScheme();
-  UpdateDisplayMode();
   CountListings();
   ReadListing(5, CurrentListing);
   const int code = world.Run([] { EditListingForm(); });

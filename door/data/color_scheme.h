@@ -40,23 +40,13 @@ using ColorBytes = std::array<uint8_t, color_layout::kRecordSize>;
 ColorBytes EncodeColorScheme(const ColorScheme& scheme);
 ColorScheme DecodeColorScheme(const uint8_t* bytes);
 
-// The in-memory scheme of the run, and the look it selects.
+// The in-memory scheme of the run (the look it selects and the colour roles are the screens':
+// door/screens/color_roles.h).
 extern ColorScheme Colors;
-extern bool ExtendedAnsiActive;
 
 void LoadColorScheme();
 void SaveColorScheme();
 void ReadColorScheme(int record);
 void ResetColorScheme();
-void UpdateDisplayMode();
-
-// The colour roles: SetColor with the role's colour on black (color_roles.cpp).
-void UseBoxLineColor();
-void UseDescriptionFieldColor();
-void UseDescriptionColor();
-void UseUserInputColor();
-void UsePromptLetterColor();
-void UseAccentColor();
-void UseMenuDescriptionColor();
 
 }  // namespace bk

@@ -12,6 +12,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "platform/files.h"
 
@@ -39,7 +40,7 @@ void RefuseName(std::string_view text, int ms) {
 }
 
 std::string AskAdName() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     WaitBox();
     DoorNewLine();
     DoorNewLine();

@@ -17,6 +17,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -114,7 +115,7 @@ constexpr ScanFeature kDeleteFeature = {kDeleteSearchLength, OfferedForDelete, D
 
 // The search text, typed behind the prompt of the current look; empty to quit.
 std::string AskSearchText(int length) {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SearchPromptBox();
     SetColor(1, 7);
     GotoXY(15, 5);
@@ -171,7 +172,7 @@ void DeleteListing() {
 }
 
 void RefusalNotice() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     NotAuthorizedBox();
     return;
   }

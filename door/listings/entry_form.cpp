@@ -17,6 +17,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "platform/files.h"
 
 namespace bk {

@@ -27,6 +27,7 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 #include "platform/files.h"
@@ -146,7 +147,7 @@ constexpr Notice kReceiveNotice = {"Prepare to Receive BBSLIST.ZIP", 15,
                                    "Prepare to Recieve BBSLIST.ZIP  "};
 
 void ShowNotice(const Notice& notice) {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     WaitBox();
     SetColor(1, 7);
     GotoXY(38 - static_cast<int>(notice.art_text.size()) / 2, 6);
@@ -304,7 +305,7 @@ void ExportList(const std::string& folder) {
 
 ProtocolPick ProtocolChoice(TransferDirection direction) {
   ProtocolChoiceScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SetWhiteOnGray();
   } else {
     WritePlainWhichPrompt();

@@ -24,6 +24,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 #include "door/setup/setup_menu.h"
@@ -86,7 +87,7 @@ void DrawPlainMenu() {
 }
 
 void WriteMenuPrompt() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SetWhiteOnGray();
     return;
   }
@@ -95,7 +96,7 @@ void WriteMenuPrompt() {
 
 void ShowTitle() {
   TitleScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     GotoXY(43, 13);
     SetWhiteOnGray();
     DoorWrite("v1.4");
@@ -165,7 +166,7 @@ void DrawMainMenu() {
   SetLightMagenta();
   DoorWrite("v1.4  ");
   DoorNewLine();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     MainMenuScreen(IsSysop);
     GotoXY(36, 17);
   } else {
@@ -198,7 +199,6 @@ void RunDoor() {
   // A sysop level of 0 has never been set: only the sysop at the console counts, so that no
   // caller of a fresh install reaches the setup (which decides the programs the door runs).
   IsSysop = Colors.SysopLevel == 0 ? !RemoteMode() : Call.SecurityLevel >= Colors.SysopLevel;
-  UpdateDisplayMode();
   WriteLocalStatusLines();
   ChooseCallerCharset();
   ShowTitle();

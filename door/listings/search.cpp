@@ -15,6 +15,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 
@@ -98,7 +99,7 @@ struct Entry {
 void WritePlainMenu() { DrawPlainMenuBox(kMenuRows, kSearchMenuFrame); }
 
 void WritePrompt(const Criterion& c) {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SearchPromptBox();
     SetColor(1, 7);
     GotoXY(c.art_column, 5);
@@ -193,7 +194,7 @@ void RunSearch(const Criterion& c) {
 
 void ShowSearchMenu() {
   ClearScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SearchMenuScreen();
     GotoXY(38, 18);
     SetWhiteOnGray();

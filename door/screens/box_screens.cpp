@@ -2,6 +2,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/screens/art_blocks.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -43,20 +44,20 @@ void DrawEditorPlate(Picture& pic, int plate_top) {
 }  // namespace
 
 void SearchPromptBox() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   OpenBox(0);
   art::SendPicture(OnePlateBox(2, 9, 4, 6), art::Ending::kHome);
 }
 
 void WaitBox() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   OpenBox(1);
   // Ends after the last cell on a black background: the callers write over the plate next.
   art::SendPicture(OnePlateBox(3, 10, 5, 7), art::Ending::kStay);
 }
 
 void SecLevelBox() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   OpenBox(7);
   Picture pic = OnePlateBox(9, 17, 11, 14);
   art::DrawMarker(pic, kMarkerCol, 13, art::kPlateLight);
@@ -64,7 +65,7 @@ void SecLevelBox() {
 }
 
 void ProtocolEditScreen() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   ClearScreen();
   Picture pic;
   art::DrawPanel(pic, {kPanelLeft, 1, kPanelRight, 22}, Style::kMenu);
@@ -75,7 +76,7 @@ void ProtocolEditScreen() {
 }
 
 void ArchiverEditScreen() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   OpenBox(1);
   Picture pic;
   art::DrawPanel(pic, {kPanelLeft, 3, kPanelRight, 19}, Style::kMenu);

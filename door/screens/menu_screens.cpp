@@ -10,6 +10,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/screens/art_blocks.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 
@@ -158,7 +159,7 @@ void DrawPlainProtocolChoice() {
 }  // namespace
 
 void MainMenuScreen(bool sysop_variant) {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   SetWhite();
   if (!sysop_variant) DoorNewLine();
   art::SendLoneSgr40Line();
@@ -166,20 +167,20 @@ void MainMenuScreen(bool sysop_variant) {
 }
 
 void SearchMenuScreen() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   SetWhite();
   art::SendLoneSgr40Line();
   SendMenu(kSearchMenu);
 }
 
 void SetupMenuScreen() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   art::SendLoneSgr40Line();
   SendMenu(kSetupMenu);
 }
 
 void ColorChartScreen() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   using namespace art;
   Picture pic;
   DrawPanel(pic, {8, 1, 71, 19}, Style::kMenu);
@@ -191,7 +192,7 @@ void ColorChartScreen() {
 }
 
 void ProtocolSetupScreen() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   ClearScreen();
   art::SendLoneSgr40Line();
   SendMenu(kProtocolSetupMenu);
@@ -199,7 +200,7 @@ void ProtocolSetupScreen() {
 
 void ProtocolChoiceScreen() {
   ClearScreen();
-  if (!ExtendedAnsiActive) {
+  if (!ExtendedAnsiActive()) {
     DrawPlainProtocolChoice();
     return;
   }

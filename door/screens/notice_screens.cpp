@@ -7,6 +7,7 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
 #include "door/screens/art_blocks.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -65,12 +66,12 @@ void ShowPlainNotice(std::string_view text) {
 }  // namespace
 
 void NotAuthorizedBox() {
-  if (!ExtendedAnsiActive) return;
+  if (!ExtendedAnsiActive()) return;
   ShowArtNotice(kNotAuthorized);
 }
 
 void NoMatchesBox() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ShowArtNotice(kNoMatches);
   } else {
     ShowPlainNotice("No Matches Found");
@@ -78,7 +79,7 @@ void NoMatchesBox() {
 }
 
 void NotYoursBox() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ShowArtNotice(kNotYours);
     return;
   }
@@ -87,7 +88,7 @@ void NotYoursBox() {
 }
 
 void EntryDeletedBox() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ShowArtNotice(kEntryDeleted);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
+#include "door/screens/color_roles.h"
 
 namespace bk {
 

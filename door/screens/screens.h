@@ -1,7 +1,7 @@
 // The art look: fixed full-screen drawings sent through the door's output, so the caller and the
 // sysop see the same picture. A screen draws only the picture and leaves the cursor where its
 // caller expects it; TitleScreen, ProtocolChoiceScreen, NoMatchesBox, NotYoursBox and
-// EntryDeletedBox also draw the plain look themselves, choosing by ExtendedAnsiActive.
+// EntryDeletedBox also draw the plain look themselves, choosing by ExtendedAnsiActive().
 #pragma once
 
 namespace bk {

@@ -7,6 +7,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/screens/art_blocks.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -105,7 +106,7 @@ void DrawPlainTitle() {
 
 void TitleScreen() {
   ClearScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     DrawArtTitle();
   } else {
     DrawPlainTitle();

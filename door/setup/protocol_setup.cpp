@@ -9,6 +9,7 @@
 #include "door/data/protocol_table.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "door/screens/plain_menu.h"
 
@@ -84,7 +85,7 @@ void RunPlainEditor(const EditorField* fields, size_t count) {
 
 void DrawProtocolMenu() {
   ClearScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ProtocolSetupScreen();
     GotoXY(36, 14);
     SetWhiteOnGray();
@@ -121,7 +122,7 @@ void ProtocolSetup() {
 
 void EditProtocol(int entry) {
   ProtocolEntry& protocol = Protocols.Protocol[entry - 1];
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ProtocolEditScreen();
     const EditorField fields[] = {
         {entry == 1 ? "Current Path/Exe is  - " : "Current Path/Exe is - ", &protocol.Path, 4},
@@ -141,7 +142,7 @@ void EditProtocol(int entry) {
 }
 
 void EditArchiver() {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ArchiverEditScreen();
     const EditorField fields[] = {
         {"Current Path/Exe is - ", &Protocols.ArchiverPath, 6},

@@ -9,6 +9,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "door/screens/plain_menu.h"
 #include "door/setup/protocol_setup.h"
@@ -163,7 +164,7 @@ const RoleQuestion& QuestionFor(ColorRole role) {
 }
 
 void AskColor(const RoleQuestion& q) {
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SetBlackOnGray();
     GotoXY(38 - static_cast<int>(q.art_title.size()) / 2, 12);
     DoorWrite(q.art_title);
@@ -191,7 +192,7 @@ void SetupMenu() {
 
 void SetupPass() {
   ClearScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SetupMenuScreen();
     GotoXY(36, 18);
     SetWhiteOnGray();
@@ -216,7 +217,7 @@ void SetupPass() {
 
 void ColorChart() {
   ClearScreen();
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     ColorChartScreen();
   } else {
     DrawPlainChart();
@@ -241,7 +242,7 @@ void ChooseColor(ColorRole role) {
 }
 
 void ToggleExtendedAnsi() {
-  const bool art = ExtendedAnsiActive;
+  const bool art = ExtendedAnsiActive();
   if (art) {
     GotoXY(28, 18);
     DoorWrite(std::string(31, ' '));
@@ -258,7 +259,6 @@ void ToggleExtendedAnsi() {
     DoorWriteLn(std::string(27, ' ') + message);
   }
   SaveColorScheme();
-  UpdateDisplayMode();
 }
 
 }  // namespace bk

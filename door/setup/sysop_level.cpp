@@ -7,6 +7,7 @@
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
 namespace bk {
@@ -22,7 +23,7 @@ std::string NoticeEdge(char left, char right) {
 }
 
 void AskLevel() {
-  if (ExtendedAnsiActive) return;  // the entry is read where the box left the cursor
+  if (ExtendedAnsiActive()) return;  // the entry is read where the box left the cursor
   DoorNewLine();
   UseDescriptionFieldColor();
   DoorWrite(std::string(25, ' ') + "What SecLevel ");
@@ -35,7 +36,7 @@ void AskLevel() {
 
 void ShowSysopLevel() {
   const std::string text = "Current SecLevel is " + IntToText(Colors.SysopLevel);
-  if (ExtendedAnsiActive) {
+  if (ExtendedAnsiActive()) {
     SecLevelBox();
     GotoXY(38 - static_cast<int>(text.size()) / 2, 12);
     SetBlackOnGray();

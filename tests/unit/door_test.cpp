@@ -33,7 +33,7 @@ void DoorTest::SetUp() {
   Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
   ResetLocalScreen();
   Colors = ColorScheme{};
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   Protocols = DefaultProtocolTable();
   ListingCount = 0;
   CurrentListing = ListingRecord{};

@@ -5,6 +5,7 @@
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/output.h"
+#include "door/screens/color_roles.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/door_test.h"
 
@@ -51,8 +52,7 @@ TEST_F(ColorSchemeTest, ArtLookNeedsTheSwitchAndAnsi) {
        {Case{1, true, true}, Case{1, false, false}, Case{0, true, false}, Case{7, true, true}}) {
     Colors.ExtendedAnsi = c.extended;
     Call.AnsiEnabled = c.ansi;
-    UpdateDisplayMode();
-    EXPECT_EQ(c.active, ExtendedAnsiActive) << int(c.extended) << " " << c.ansi;
+    EXPECT_EQ(c.active, ExtendedAnsiActive()) << int(c.extended) << " " << c.ansi;
   }
 }
 

@@ -277,7 +277,7 @@ TEST_F(AdsTest, NamePromptInBothLooks) {
   EXPECT_NE(std::string::npos, sent.find("\x1b[2J"));
   EXPECT_NE(std::string::npos, sent.find(plain)) << sent;
 
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   RunWithKeys("d\r", [] { UploadAd(); });
   sent = TakeSent();
   const std::string art =

@@ -32,7 +32,6 @@ class EditDeleteTest : public ListingFileTest {
     ListingFileTest::SetUp();
     GoRemote();
     Colors.ExtendedAnsi = 0;
-    ExtendedAnsiActive = false;
     WriteDatabase({
         Listing("Alpha Builtin", "BoardKeep Support", kStatusBuiltIn),    // 1
         Listing("Bravo Low", "Joe Caller"),                               // 2
@@ -225,7 +224,6 @@ TEST_F(EditDeleteTest, SearchTextLimitsAndEmptyEntry) {
 TEST_F(EditDeleteTest, ArtLookSearchPrompt) {
   BeSysop();
   Colors.ExtendedAnsi = 1;
-  ExtendedAnsiActive = true;
   ASSERT_EQ(-1, RunWithKeys("\r", EditListing));
   const std::string sent = TakeSent();
   EXPECT_NE(std::string::npos, sent.find("\x1b[5;15HEnter string for board name search "

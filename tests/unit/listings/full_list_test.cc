@@ -24,7 +24,6 @@ class FullListTest : public ListingFileTest {
     ListingFileTest::SetUp();
     GoRemote();
     Call.AnsiEnabled = false;
-    ExtendedAnsiActive = false;
   }
 
   // 32767 live listings of Joe's, the last one (or `last`) at record 32767.

@@ -249,7 +249,7 @@ TEST_F(ListDownloadTest, ProtocolPromptInBothLooks) {
   ASSERT_GE(sent.size(), plain.size());
   EXPECT_EQ(plain, sent.substr(sent.size() - plain.size()));
 
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   RunWithKeys("d", [] { ProtocolChoice(TransferDirection::kSend); });
   sent = TakeSent();
   const std::string art = "\x1b[13;36H" + kWhiteOnGray + "ZModem" + Eol(kWhiteOnGray);
@@ -378,7 +378,7 @@ TEST_F(ListDownloadTest, NoticesInThePlainLook) {
 
 TEST_F(ListDownloadTest, NoticesInTheArtLook) {
   Call.AnsiEnabled = true;
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   SendList();
   const std::string sent = TakeSent();
   const std::string zip = "\x1b[0;34;47m\x1b[6;26HPlease Hold, Zipping File\x1b[14;1H";

@@ -14,6 +14,7 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "door/screens/color_roles.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -184,7 +185,7 @@ TEST_F(MainMenuTest, PlainMenuSendsTheSameBytesTheLocalScreenShows) {
 }
 
 TEST_F(MainMenuTest, ArtMenuPicksTheVariantAndPlacesTheCursor) {
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   for (bool sysop : {true, false}) {
     SCOPED_TRACE(sysop);
     IsSysop = sysop;
@@ -316,7 +317,7 @@ TEST_F(MainMenuTest, LocalRunCreatesTheDataFilesAndEndsWithTheBanner) {
   EXPECT_EQ(4, ListingCount);
   EXPECT_EQ(30, Call.TimeLimit);
   EXPECT_TRUE(IsSysop);  // the sysop at the console, the sysop level still unset
-  EXPECT_TRUE(ExtendedAnsiActive);
+  EXPECT_TRUE(ExtendedAnsiActive());
   // Title, art look: the version label inside the plate, bright white on light grey.
   ASSERT_TRUE(seen);
   EXPECT_EQ("v1.4", title.RowText(13).substr(42, 4)) << title.DebugDump();
@@ -336,7 +337,7 @@ TEST_F(MainMenuTest, PlainTitleCentresTheVersion) {
   TypeWhileWaiting("Sam\r Q", Snapshot("v 1.4", title, seen));
   EXPECT_EQ(0, RunUntilEnd(RunDoor));
   ASSERT_TRUE(seen);
-  EXPECT_FALSE(ExtendedAnsiActive);
+  EXPECT_FALSE(ExtendedAnsiActive());
   EXPECT_EQ(std::string(37, ' ') + "v 1.4", title.RowText(19).substr(0, 42)) << title.DebugDump();
   EXPECT_EQ(15, title.At(38, 19).attr);
   EXPECT_EQ(std::string(33, ' ') + "[", title.RowText(20).substr(0, 34));

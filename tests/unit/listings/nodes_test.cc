@@ -29,7 +29,6 @@ class NodesTest : public ListingFileTest {
     ListingFileTest::SetUp();
     GoRemote();
     Call.AnsiEnabled = false;
-    ExtendedAnsiActive = false;
   }
 
   static ListingRecord Live(int n, const std::string& owner) {

@@ -224,7 +224,7 @@ TEST_F(SearchTest, MenuKeysAndEchoes) {
 }
 
 TEST_F(SearchTest, ArtMenuLeavesTheCursorForTheKey) {
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   std::string sent = Search("");
   EXPECT_NE(std::string::npos, sent.find("\x1b[18;38H\x1b[0;1;37;47mQuit"));
   EXPECT_EQ(0, Count(sent, "Search For"));
@@ -289,7 +289,7 @@ TEST_F(SearchTest, OutOfRangeNumbersAskAgain) {
 }
 
 TEST_F(SearchTest, ArtPromptsOnRowFive) {
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   for (const PromptCase& p : kPrompts) {
     SCOPED_TRACE(std::string(1, p.key));
     // The caller types one character and then waits: the screen is taken at the door's first
@@ -322,7 +322,7 @@ TEST_F(SearchTest, ArtPromptsOnRowFive) {
 }
 
 TEST_F(SearchTest, ArtLookSearchShowsCardsAndTheArtNotice) {
-  ExtendedAnsiActive = true;
+  Colors.ExtendedAnsi = 1;
   WriteBoards();
   std::string sent = Search("ctamp\r ");
   EXPECT_EQ(1, Count(sent, "Sorry...  No Matches Found !"));

@@ -115,7 +115,7 @@ TEST_F(BoxScreensTest, WaitBoxLeavesTheCursorAfterItsLastCellOnBlack) {
 }
 
 TEST_F(BoxScreensTest, PromptBoxesAndEditorsDrawNothingInThePlainLook) {
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   DoorWrite("kept");
   const Cells before = LocalScreen;
   Sent();

@@ -5,6 +5,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "tests/unit/screens/screens_test_util.h"
 
@@ -287,7 +288,7 @@ TEST_F(MenuScreensTest, ArtTitle) {
 TEST_F(MenuScreensTest, PlainTitleInTheColourRoles) {
   Colors.BoxLineColor = 6;
   Colors.MenuDescriptionColor = 10;
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   DoorWrite("old text");
   TitleScreen();
   EXPECT_EQ("", Row(1)) << "the title clears the screen";
@@ -318,8 +319,7 @@ TEST_F(MenuScreensTest, PlainLooksSendNoEscapesWithoutAnsi) {
   for (auto draw : {TitleScreen, ProtocolChoiceScreen}) {
     Fresh();
     Call.AnsiEnabled = false;
-    UpdateDisplayMode();
-    ASSERT_FALSE(ExtendedAnsiActive);
+    ASSERT_FALSE(ExtendedAnsiActive());
     draw();
     EXPECT_EQ(std::string::npos, Sent().find('\x1b'));
     EXPECT_TRUE(Sent().starts_with("\f"));
@@ -390,7 +390,7 @@ TEST_F(MenuScreensTest, ColorChart) {
 
 TEST_F(MenuScreensTest, PlainProtocolChoice) {
   Colors = ColorScheme{};
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   ProtocolChoiceScreen();
   EXPECT_EQ(std::string(21, ' ') + "\xC9" + std::string(35, '\xCD') + "\xBB", Row(3));
   EXPECT_EQ(std::string(21, ' ') + "\xC8" + std::string(35, '\xCD') + "\xBC", Row(10));
@@ -418,7 +418,7 @@ TEST_F(MenuScreensTest, PlainProtocolChoice) {
 }
 
 TEST_F(MenuScreensTest, ArtOnlyMenusDrawNothingInThePlainLook) {
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   DoorWrite("kept");
   const Cells before = LocalScreen;
   Sent();

@@ -4,6 +4,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/runtime/text.h"
+#include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "tests/unit/screens/screens_test_util.h"
 
@@ -112,7 +113,7 @@ TEST_F(NoticeScreensTest, PlainNotices) {
   for (const PlainCase& c : kPlainCases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    ExtendedAnsiActive = false;
+    Colors.ExtendedAnsi = 0;
     Colors.AccentColor = 12;
     DoorWriteLn("listing shown before");
     KeyWaiting();
@@ -132,8 +133,7 @@ TEST_F(NoticeScreensTest, PlainNotices) {
 
 TEST_F(NoticeScreensTest, PlainNoticesForACallerWithoutAnsiAreText) {
   Call.AnsiEnabled = false;
-  UpdateDisplayMode();
-  ASSERT_FALSE(ExtendedAnsiActive);
+  ASSERT_FALSE(ExtendedAnsiActive());
   KeyWaiting();
   NotYoursBox();
   EXPECT_EQ("\f\r\n\r\n" + CenterText("This listing NOT entered by YOU !") + "\r\n[ ] PAUSE [ ]",
@@ -141,7 +141,7 @@ TEST_F(NoticeScreensTest, PlainNoticesForACallerWithoutAnsiAreText) {
 }
 
 TEST_F(NoticeScreensTest, NotAuthorizedHasNoPlainLook) {
-  ExtendedAnsiActive = false;
+  Colors.ExtendedAnsi = 0;
   NotAuthorizedBox();
   EXPECT_EQ("", Sent());
   EXPECT_EQ("", Row(1));

@@ -156,7 +156,7 @@ class ScreenTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     Call.AnsiEnabled = true;
-    ExtendedAnsiActive = true;
+    Colors.ExtendedAnsi = 1;
     // The call began just now, so the pauses have time left to wait in.
     Call.LogonTime = clock_.SecondsSinceMidnight();
     GoRemote();
@@ -176,7 +176,7 @@ class ScreenTest : public DoorTest {
     sent_.clear();
     Call.AnsiEnabled = true;
     Colors = ColorScheme{};
-    ExtendedAnsiActive = true;
+    Colors.ExtendedAnsi = 1;
   }
 
   // The dump with the pictures' code page 437 characters shown as their Unicode glyphs.

@@ -17,6 +17,7 @@ class SetupTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     LoadColorScheme();
+    UseArtLook(false);  // the plain look unless a test picks the art one
     LoadProtocolTable();
     GoRemote();
   }
@@ -32,7 +33,6 @@ class SetupTest : public DoorTest {
   // The look the door would pick after start-up, here without a start-up.
   void UseArtLook(bool art) {
     Colors.ExtendedAnsi = art ? 1 : 0;
-    UpdateDisplayMode();
   }
 
   int ColorFileField(size_t offset) const {

@@ -8,6 +8,7 @@
 #include "door/runtime/call_state.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "door/screens/color_roles.h"
 #include "tests/unit/setup/setup_menu_fixture.h"
 
 namespace bk {
@@ -212,7 +213,7 @@ TEST_F(SetupMenuTest, ToggleSwitchesTheLookBothWays) {
   ASSERT_NE(std::string::npos, off);
   EXPECT_NE(std::string::npos, sent.find("Toggle Ext. Ansi", off));  // plain again
   EXPECT_EQ(std::string::npos, sent.find("Tog. Ext. Ansi", off));
-  EXPECT_FALSE(ExtendedAnsiActive);
+  EXPECT_FALSE(ExtendedAnsiActive());
   EXPECT_EQ(0, ReadFileBytes(dir_ / kColorFileName)[kExtendedAnsi]);
 }
 
@@ -221,7 +222,7 @@ TEST_F(SetupMenuTest, ToggleForACallerWithoutAnsiKeepsThePlainLook) {
   UseArtLook(false);
   std::string sent = Run(SetupMenu, "GQ");
   EXPECT_EQ(1, ReadFileBytes(dir_ / kColorFileName)[kExtendedAnsi]);
-  EXPECT_FALSE(ExtendedAnsiActive);
+  EXPECT_FALSE(ExtendedAnsiActive());
   EXPECT_EQ(2u, Count(sent, "Toggle Ext. Ansi"));
   EXPECT_EQ(std::string::npos, sent.find('\x1b'));
 }

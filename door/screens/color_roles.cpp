@@ -1,14 +1,12 @@
-// The colour roles and the choice of look: the door-only half of the colour scheme, kept apart so
-// that the tools, which share the scheme's codec, never pull in the door's output.
+#include "door/screens/color_roles.h"
+
 #include "door/data/color_scheme.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/output.h"
 
 namespace bk {
 
-bool ExtendedAnsiActive = false;
-
-void UpdateDisplayMode() { ExtendedAnsiActive = Colors.ExtendedAnsi != 0 && Call.AnsiEnabled; }
+bool ExtendedAnsiActive() { return Colors.ExtendedAnsi != 0 && Call.AnsiEnabled; }
 
 void UseBoxLineColor() { SetColor(Colors.BoxLineColor, 0); }
 void UseDescriptionFieldColor() { SetColor(Colors.DescriptionFieldColor, 0); }
