@@ -73,7 +73,7 @@ void BM_ScanInBlocks(benchmark::State& state) {
   for (auto _ : state) {
     CountListings();
     ListingScan scan(ListingCount);
-    const int16_t hit = FindRecord(scan, 1, [&wanted](const uint8_t* r) {
+    const int16_t hit = FindRecord(scan, 1, [&wanted](ListingView r) {
       return ContainsUpperCased(RawText(r, listing_layout::kBoardName, listing_layout::kText60),
                                 wanted);
     });

@@ -27,23 +27,23 @@ std::array<uint8_t, N> Record(const uint8_t* data, size_t size) {
 
 int ConvertTarget(const uint8_t* data, size_t size) {
   auto old = Record<old_listing_layout::kRecordSize>(data, size);
-  ListingRecord converted = ConvertListing(DecodeOldListing(old.data()));
+  ListingRecord converted = ConvertListing(DecodeOldListing(old));
   FUZZ_CHECK(converted.AreaCode.size() <= 3 && converted.LastFour.size() <= 4);
-  FUZZ_CHECK(DecodeListing(EncodeListing(converted).data()) == converted);
+  FUZZ_CHECK(DecodeListing(EncodeListing(converted)) == converted);
 
   auto listing = Record<listing_layout::kRecordSize>(data, size);
-  ListingRecord read = DecodeListing(listing.data());
-  FUZZ_CHECK(DecodeListing(EncodeListing(read).data()) == read);
+  ListingRecord read = DecodeListing(listing);
+  FUZZ_CHECK(DecodeListing(EncodeListing(read)) == read);
 
   auto protocols = Record<protocol_layout::kRecordSize>(data, size);
-  ProtocolTable table = DecodeProtocolTable(protocols.data());
-  FUZZ_CHECK(DecodeProtocolTable(EncodeProtocolTable(table).data()) == table);
+  ProtocolTable table = DecodeProtocolTable(protocols);
+  FUZZ_CHECK(DecodeProtocolTable(EncodeProtocolTable(table)) == table);
   OldProtocolTable old_table =
-      DecodeOldProtocolTable(Record<old_protocol_layout::kRecordSize>(data, size).data());
-  FUZZ_CHECK(DecodeOldProtocolTable(EncodeOldProtocolTable(old_table).data()) == old_table);
+      DecodeOldProtocolTable(Record<old_protocol_layout::kRecordSize>(data, size));
+  FUZZ_CHECK(DecodeOldProtocolTable(EncodeOldProtocolTable(old_table)) == old_table);
 
   auto colors = Record<color_layout::kRecordSize>(data, size);
-  FUZZ_CHECK(EncodeColorScheme(DecodeColorScheme(colors.data())) == colors);
+  FUZZ_CHECK(EncodeColorScheme(DecodeColorScheme(colors)) == colors);
 
   // The whole input as the data files a converter is started on: the layout tests decide on
   // sizes and record numbers alone and never end the program.

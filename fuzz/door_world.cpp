@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "door/data/color_scheme.h"
@@ -169,11 +170,10 @@ void DoorWorld::CheckDataFiles() const {
   const std::string listings = ReadBytes(kListingFileName);
   FUZZ_CHECK(listings.size() % listing_layout::kRecordSize == 0);
   for (size_t k = 0; k * listing_layout::kRecordSize < listings.size(); ++k) {
-    const auto* bytes =
-        reinterpret_cast<const uint8_t*>(listings.data() + k * listing_layout::kRecordSize);
+    ListingBytes bytes;
+    std::memcpy(bytes.data(), listings.data() + k * listing_layout::kRecordSize, bytes.size());
     const ListingRecord record = DecodeListing(bytes);
-    const ListingBytes again = EncodeListing(record);
-    FUZZ_CHECK(std::equal(again.begin(), again.end(), bytes));
+    FUZZ_CHECK(EncodeListing(record) == bytes);
     FUZZ_CHECK(record.RecordNumber == static_cast<int16_t>(k + 1));
   }
   if (std::filesystem::exists(kColorFileName)) {

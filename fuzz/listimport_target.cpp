@@ -16,7 +16,7 @@ int ListImportTarget(const uint8_t* data, size_t size) {
   FUZZ_CHECK(reader.Lines() == SplitImportLines(text));
   for (const std::string& line : reader.Lines()) FUZZ_CHECK(line.size() <= 255);
   ListingRecord record = ImportedListing(reader.Lines(), 3);
-  FUZZ_CHECK(DecodeListing(EncodeListing(record).data()) == record);
+  FUZZ_CHECK(DecodeListing(EncodeListing(record)) == record);
 
   const std::filesystem::path& folder = CleanScratchFolder();
   const std::filesystem::path old_dir = std::filesystem::current_path();

@@ -32,14 +32,14 @@ constexpr Int16Field kInt16Fields[] = {
 
 ColorBytes EncodeColorScheme(const ColorScheme& scheme) {
   ColorBytes bytes{};
-  for (const Int16Field& f : kInt16Fields) PutInt16(&bytes[f.offset], scheme.*f.field);
+  for (const Int16Field& f : kInt16Fields) PutInt16(bytes, f.offset, scheme.*f.field);
   bytes[C::kExtendedAnsi] = scheme.ExtendedAnsi;
   return bytes;
 }
 
-ColorScheme DecodeColorScheme(const uint8_t* bytes) {
+ColorScheme DecodeColorScheme(ColorView bytes) {
   ColorScheme scheme;
-  for (const Int16Field& f : kInt16Fields) scheme.*f.field = GetInt16(bytes + f.offset);
+  for (const Int16Field& f : kInt16Fields) scheme.*f.field = GetInt16(bytes, f.offset);
   scheme.ExtendedAnsi = bytes[C::kExtendedAnsi];
   return scheme;
 }
@@ -62,7 +62,7 @@ void SaveColorScheme() {
 void ReadColorScheme(int record) {
   ColorBytes bytes;
   ReadRecord(kColorFileName, record, bytes.data(), bytes.size());
-  Colors = DecodeColorScheme(bytes.data());
+  Colors = DecodeColorScheme(bytes);
 }
 
 void ResetColorScheme() { Colors = ColorScheme{}; }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace bk {
 
@@ -37,8 +38,9 @@ struct ColorScheme {
 };
 
 using ColorBytes = std::array<uint8_t, color_layout::kRecordSize>;
+using ColorView = std::span<const uint8_t, color_layout::kRecordSize>;
 ColorBytes EncodeColorScheme(const ColorScheme& scheme);
-ColorScheme DecodeColorScheme(const uint8_t* bytes);
+ColorScheme DecodeColorScheme(ColorView bytes);
 
 // The in-memory scheme of the run (the look it selects and the colour roles are the screens':
 // door/screens/color_roles.h).

@@ -181,7 +181,7 @@ void CountListings() { ListingCount = CountRecords(kListingFileName, L::kRecordS
 void ReadListing(int16_t n, ListingRecord& record) {
   ListingBytes bytes;
   ReadRecord(kListingFileName, n, bytes.data(), bytes.size());
-  record = DecodeListing(bytes.data());
+  record = DecodeListing(bytes);
 }
 
 void WriteListing(const ListingRecord& record) {

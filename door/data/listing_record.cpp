@@ -1,6 +1,8 @@
 // The 1325-byte listing record, encoded and decoded field by field at its fixed offsets.
 #include "door/data/listing_record.h"
 
+#include <algorithm>
+
 #include "door/data/record_codec.h"
 #include "door/runtime/text.h"
 
@@ -38,6 +40,11 @@ constexpr TextField kTextFields[] = {
     {L::kAdFile, &ListingRecord::AdFile, L::kAdFileCap},
 };
 
+// Every text's length fits its one length byte, and every field lies inside the record.
+static_assert(std::ranges::all_of(kTextFields, [](const TextField& f) {
+  return f.capacity <= kMaxText && f.offset + 1 + f.capacity <= L::kRecordSize;
+}));
+
 struct Int16Field {
   size_t offset;
   int16_t ListingRecord::*field;
@@ -57,24 +64,24 @@ constexpr size_t kCommentStride = 1 + L::kText60;
 
 ListingBytes EncodeListing(const ListingRecord& record) {
   ListingBytes bytes{};
-  for (const TextField& f : kTextFields) PutText(&bytes[f.offset], f.capacity, record.*f.field);
-  for (const Int16Field& f : kInt16Fields) PutInt16(&bytes[f.offset], record.*f.field);
-  PutInt32(&bytes[L::kMinBaud], record.MinBaud);
-  PutInt32(&bytes[L::kMaxBaud], record.MaxBaud);
+  for (const TextField& f : kTextFields) PutText(bytes, f.offset, f.capacity, record.*f.field);
+  for (const Int16Field& f : kInt16Fields) PutInt16(bytes, f.offset, record.*f.field);
+  PutInt32(bytes, L::kMinBaud, record.MinBaud);
+  PutInt32(bytes, L::kMaxBaud, record.MaxBaud);
   for (size_t i = 0; i < record.Comment.size(); ++i) {
-    PutText(&bytes[L::kComment + i * kCommentStride], L::kText60, record.Comment[i]);
+    PutText(bytes, L::kComment + i * kCommentStride, L::kText60, record.Comment[i]);
   }
   return bytes;
 }
 
-ListingRecord DecodeListing(const uint8_t* bytes) {
+ListingRecord DecodeListing(ListingView bytes) {
   ListingRecord record;
-  for (const TextField& f : kTextFields) record.*f.field = GetText(bytes + f.offset, f.capacity);
-  for (const Int16Field& f : kInt16Fields) record.*f.field = GetInt16(bytes + f.offset);
-  record.MinBaud = GetInt32(bytes + L::kMinBaud);
-  record.MaxBaud = GetInt32(bytes + L::kMaxBaud);
+  for (const TextField& f : kTextFields) record.*f.field = GetText(bytes, f.offset, f.capacity);
+  for (const Int16Field& f : kInt16Fields) record.*f.field = GetInt16(bytes, f.offset);
+  record.MinBaud = GetInt32(bytes, L::kMinBaud);
+  record.MaxBaud = GetInt32(bytes, L::kMaxBaud);
   for (size_t i = 0; i < record.Comment.size(); ++i) {
-    record.Comment[i] = GetText(bytes + L::kComment + i * kCommentStride, L::kText60);
+    record.Comment[i] = GetText(bytes, L::kComment + i * kCommentStride, L::kText60);
   }
   return record;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace bk {
@@ -93,12 +94,14 @@ struct ListingRecord {
 };
 
 using ListingBytes = std::array<uint8_t, listing_layout::kRecordSize>;
+// The bytes of one encoded listing, wherever they are held (a ListingBytes, a scan's block).
+using ListingView = std::span<const uint8_t, listing_layout::kRecordSize>;
 
 // Texts longer than a field's capacity are cut to it; bytes after a text's length are zero.
 ListingBytes EncodeListing(const ListingRecord& record);
 // Reads the first `length` characters of each text (a length byte above the capacity is taken
 // as the capacity).
-ListingRecord DecodeListing(const uint8_t* bytes);
+ListingRecord DecodeListing(ListingView bytes);
 
 // True when the listing has an ad: AdFile neither empty nor "NONE" in any letter case.
 bool HasAd(const ListingRecord& record);

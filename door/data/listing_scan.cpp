@@ -22,6 +22,8 @@ namespace L = listing_layout;
 // enough to stay in the processor's cache while it is tested.
 constexpr int32_t kFirstBlockRecords = 8;
 constexpr int32_t kBlockRecords = 192;
+// A block is read straight into its records, which must then lie back to back.
+static_assert(sizeof(ListingBytes) == L::kRecordSize);
 
 char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -49,16 +51,15 @@ size_t ReadBlock(const std::string& path, int64_t offset, uint8_t* buf, size_t n
 
 }  // namespace
 
-std::string_view RawText(const uint8_t* record, size_t offset, size_t capacity) {
-  const size_t length = std::min<size_t>(record[offset], capacity);
-  return {reinterpret_cast<const char*>(record + offset + 1), length};
+std::string_view RawText(ListingView record, size_t offset, size_t capacity) {
+  return TextView(record, offset, capacity);
 }
 
-int16_t RawInt16(const uint8_t* record, size_t offset) { return GetInt16(record + offset); }
+int16_t RawInt16(ListingView record, size_t offset) { return GetInt16(record, offset); }
 
-int32_t RawInt32(const uint8_t* record, size_t offset) { return GetInt32(record + offset); }
+int32_t RawInt32(ListingView record, size_t offset) { return GetInt32(record, offset); }
 
-int16_t RawStatus(const uint8_t* record) { return EffectiveStatus(RawInt16(record, L::kStatus)); }
+int16_t RawStatus(ListingView record) { return EffectiveStatus(RawInt16(record, L::kStatus)); }
 
 bool ContainsUpperCased(std::string_view text, std::string_view upper) {
   if (upper.empty()) return true;
@@ -72,14 +73,14 @@ bool ContainsUpperCased(std::string_view text, std::string_view upper) {
 ListingScan::ListingScan(int16_t count)
     : count_(std::max<int16_t>(count, 0)), next_block_(kFirstBlockRecords) {}
 
-const uint8_t* ListingScan::Record(int16_t n) {
+const ListingBytes* ListingScan::Record(int16_t n) {
   if (n < 1 || n > count_) return nullptr;
   if (first_ == 0 || n < first_ || n >= first_ + held_) {
     const int32_t wanted = std::min<int32_t>(next_block_, count_ - n + 1);
     next_block_ = std::min(next_block_ * 2, kBlockRecords);
-    block_.resize(static_cast<size_t>(wanted) * L::kRecordSize);
+    block_.resize(static_cast<size_t>(wanted));
     const size_t got = ReadBlock(ListingFilePath(), static_cast<int64_t>(n - 1) * L::kRecordSize,
-                                 block_.data(), block_.size());
+                                 block_.front().data(), block_.size() * L::kRecordSize);
     first_ = n;
     held_ = static_cast<int32_t>(got / L::kRecordSize);
     if (held_ == 0) {
@@ -87,13 +88,13 @@ const uint8_t* ListingScan::Record(int16_t n) {
       return nullptr;
     }
   }
-  return block_.data() + static_cast<size_t>(n - first_) * L::kRecordSize;
+  return &block_[static_cast<size_t>(n - first_)];
 }
 
 ListingRecord ListingScan::Decode(int16_t n) {
-  const uint8_t* bytes = Record(n);
+  const ListingBytes* bytes = Record(n);
   ListingRecord record;
-  if (bytes != nullptr) record = DecodeListing(bytes);
+  if (bytes != nullptr) record = DecodeListing(*bytes);
   record.RecordNumber = n;
   return record;
 }

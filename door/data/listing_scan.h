@@ -14,11 +14,11 @@ namespace bk {
 
 // Fields of an encoded listing, read in place (a length byte past the capacity is taken as the
 // capacity, as DecodeListing does).
-std::string_view RawText(const uint8_t* record, size_t offset, size_t capacity);
-int16_t RawInt16(const uint8_t* record, size_t offset);
-int32_t RawInt32(const uint8_t* record, size_t offset);
+std::string_view RawText(ListingView record, size_t offset, size_t capacity);
+int16_t RawInt16(ListingView record, size_t offset);
+int32_t RawInt32(ListingView record, size_t offset);
 // The Status of an encoded listing as the rights and the scans take it (EffectiveStatus).
-int16_t RawStatus(const uint8_t* record);
+int16_t RawStatus(ListingView record);
 // True when `text` upper-cased (letters a to z) contains `upper`, which is upper-cased already.
 bool ContainsUpperCased(std::string_view text, std::string_view upper);
 
@@ -33,7 +33,7 @@ class ListingScan {
   // The bytes of record n (1..Count()); nullptr when the file no longer reaches record n (it was
   // cut back since the scan began), which ends the scan there. Any other failure ends the
   // program with the DOS error number, as ReadListing does.
-  const uint8_t* Record(int16_t n);
+  const ListingBytes* Record(int16_t n);
   // Record n decoded, with RecordNumber set to n, the position it was read from.
   ListingRecord Decode(int16_t n);
   // Drops the block held, so that the next record asked for is read from the file again (after
@@ -42,19 +42,20 @@ class ListingScan {
 
  private:
   int16_t count_;
-  std::vector<uint8_t> block_;
-  int32_t first_ = 0;   // the record block_ starts with; 0 when nothing is held
-  int32_t held_ = 0;    // whole records in block_
-  int32_t next_block_;  // records the next read asks for
+  std::vector<ListingBytes> block_;  // records back to back, as in the file
+  int32_t first_ = 0;                // the record block_ starts with; 0 when nothing is held
+  int32_t held_ = 0;                 // whole records in block_
+  int32_t next_block_;               // records the next read asks for
 };
 
-// The first record from `first` to scan.Count() whose bytes satisfy `test`, or 0.
+// The first record from `first` to scan.Count() whose bytes satisfy `test` (which takes a
+// ListingView), or 0.
 template <typename Test>
 int16_t FindRecord(ListingScan& scan, int16_t first, Test test) {
   for (int32_t n = first; n >= 1 && n <= scan.Count(); ++n) {
-    const uint8_t* record = scan.Record(static_cast<int16_t>(n));
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) return 0;
-    if (test(record)) return static_cast<int16_t>(n);
+    if (test(ListingView(*record))) return static_cast<int16_t>(n);
   }
   return 0;
 }

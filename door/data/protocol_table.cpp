@@ -1,8 +1,11 @@
 // Protos.Dat: the archiver and protocol table, its codec, its defaults and its one record.
 #include "door/data/protocol_table.h"
 
+#include <algorithm>
+
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
+#include "door/runtime/text.h"
 
 namespace bk {
 
@@ -49,31 +52,40 @@ constexpr const char* kDefaultCommands[4][2] = {
 
 size_t EntryOffset(size_t i) { return P::kProtocol + i * P::kEntrySize; }
 
+// A text's length fits its one length byte, and every text lies inside the record or its entry.
+static_assert(P::kText255 <= kMaxText);
+static_assert(std::ranges::all_of(kTextFields, [](const TextField& f) {
+  return f.offset + 1 + P::kText255 <= P::kRecordSize;
+}));
+static_assert(std::ranges::all_of(kEntryFields, [](const EntryField& f) {
+  return f.offset + 1 + P::kText255 <= P::kEntrySize;
+}));
+
 }  // namespace
 
 ProtocolBytes EncodeProtocolTable(const ProtocolTable& table) {
   ProtocolBytes bytes{};
-  PutInt16(&bytes[P::kRecordNumber], table.RecordNumber);
-  for (const TextField& f : kTextFields) PutText(&bytes[f.offset], P::kText255, table.*f.field);
+  PutInt16(bytes, P::kRecordNumber, table.RecordNumber);
+  for (const TextField& f : kTextFields) PutText(bytes, f.offset, P::kText255, table.*f.field);
   bytes[P::kScannerFlag] = table.ScannerFlag;
   bytes[P::kHsLinkFlag] = table.HsLinkFlag;
   for (size_t i = 0; i < table.Protocol.size(); ++i) {
     for (const EntryField& f : kEntryFields) {
-      PutText(&bytes[EntryOffset(i) + f.offset], P::kText255, table.Protocol[i].*f.field);
+      PutText(bytes, EntryOffset(i) + f.offset, P::kText255, table.Protocol[i].*f.field);
     }
   }
   return bytes;
 }
 
-ProtocolTable DecodeProtocolTable(const uint8_t* bytes) {
+ProtocolTable DecodeProtocolTable(ProtocolView bytes) {
   ProtocolTable table;
-  table.RecordNumber = GetInt16(bytes + P::kRecordNumber);
-  for (const TextField& f : kTextFields) table.*f.field = GetText(bytes + f.offset, P::kText255);
+  table.RecordNumber = GetInt16(bytes, P::kRecordNumber);
+  for (const TextField& f : kTextFields) table.*f.field = GetText(bytes, f.offset, P::kText255);
   table.ScannerFlag = bytes[P::kScannerFlag];
   table.HsLinkFlag = bytes[P::kHsLinkFlag];
   for (size_t i = 0; i < table.Protocol.size(); ++i) {
     for (const EntryField& f : kEntryFields) {
-      table.Protocol[i].*f.field = GetText(bytes + EntryOffset(i) + f.offset, P::kText255);
+      table.Protocol[i].*f.field = GetText(bytes, EntryOffset(i) + f.offset, P::kText255);
     }
   }
   return table;
@@ -110,7 +122,7 @@ void LoadProtocolTable() {
 void ReadProtocolTable() {
   ProtocolBytes bytes;
   ReadRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
-  Protocols = DecodeProtocolTable(bytes.data());
+  Protocols = DecodeProtocolTable(bytes);
 }
 
 void SaveProtocolTable() {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace bk {
@@ -25,7 +26,7 @@ constexpr size_t kHsLinkPath = 4099;
 constexpr size_t kHsLinkCommandA = 4355;
 constexpr size_t kHsLinkCommandB = 4611;
 constexpr size_t kHsLinkFlag = 4867;
-constexpr size_t kText255 = 255;
+constexpr size_t kText255 = 255;  // every text of the table is a string[255]
 static_assert(kProtocol + 4 * kEntrySize == kHsLinkPath);
 static_assert(kHsLinkFlag + 1 == kRecordSize);
 }  // namespace protocol_layout
@@ -55,8 +56,9 @@ struct ProtocolTable {
 };
 
 using ProtocolBytes = std::array<uint8_t, protocol_layout::kRecordSize>;
+using ProtocolView = std::span<const uint8_t, protocol_layout::kRecordSize>;
 ProtocolBytes EncodeProtocolTable(const ProtocolTable& table);
-ProtocolTable DecodeProtocolTable(const uint8_t* bytes);
+ProtocolTable DecodeProtocolTable(ProtocolView bytes);
 ProtocolTable DefaultProtocolTable();
 
 // The in-memory table of the run.

@@ -2,41 +2,65 @@
 #include "door/data/record_codec.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
-namespace bk {
+#include "door/runtime/text.h"
 
-void PutInt16(uint8_t* at, int16_t value) {
+namespace bk {
+namespace {
+
+// The `width` bytes at `offset`, which the record must hold.
+template <typename Byte>
+std::span<Byte> Field(std::span<Byte> record, size_t offset, size_t width) {
+  assert(offset <= record.size() && width <= record.size() - offset);
+  return record.subspan(offset, width);
+}
+
+}  // namespace
+
+void PutInt16(std::span<uint8_t> record, size_t offset, int16_t value) {
+  std::span<uint8_t> at = Field(record, offset, 2);
   uint16_t v = static_cast<uint16_t>(value);
   at[0] = static_cast<uint8_t>(v);
   at[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void PutInt32(uint8_t* at, int32_t value) {
+void PutInt32(std::span<uint8_t> record, size_t offset, int32_t value) {
+  std::span<uint8_t> at = Field(record, offset, 4);
   uint32_t v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-int16_t GetInt16(const uint8_t* at) {
+int16_t GetInt16(std::span<const uint8_t> record, size_t offset) {
+  std::span<const uint8_t> at = Field(record, offset, 2);
   return static_cast<int16_t>(static_cast<uint16_t>(at[0] | (at[1] << 8)));
 }
 
-int32_t GetInt32(const uint8_t* at) {
+int32_t GetInt32(std::span<const uint8_t> record, size_t offset) {
+  std::span<const uint8_t> at = Field(record, offset, 4);
   uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
+  for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(at[i]) << (8 * i);
   return static_cast<int32_t>(v);
 }
 
-void PutText(uint8_t* at, size_t capacity, std::string_view text) {
+void PutText(std::span<uint8_t> record, size_t offset, size_t capacity, std::string_view text) {
+  assert(capacity <= kMaxText);
+  std::span<uint8_t> at = Field(record, offset, 1 + capacity);
   size_t length = std::min(text.size(), capacity);
   at[0] = static_cast<uint8_t>(length);
-  std::memcpy(at + 1, text.data(), length);
-  std::memset(at + 1 + length, 0, capacity - length);
+  std::memcpy(at.data() + 1, text.data(), length);
+  std::memset(at.data() + 1 + length, 0, capacity - length);
 }
 
-std::string GetText(const uint8_t* at, size_t capacity) {
+std::string_view TextView(std::span<const uint8_t> record, size_t offset, size_t capacity) {
+  std::span<const uint8_t> at = Field(record, offset, 1 + capacity);
   size_t length = std::min<size_t>(at[0], capacity);
-  return std::string(reinterpret_cast<const char*>(at + 1), length);
+  return std::string_view(reinterpret_cast<const char*>(at.data() + 1), length);
+}
+
+std::string GetText(std::span<const uint8_t> record, size_t offset, size_t capacity) {
+  return std::string(TextView(record, offset, capacity));
 }
 
 }  // namespace bk

@@ -63,7 +63,7 @@ constexpr const char* kListFullText = "Sorry, the BBS list is full!";
 // The lowest deleted record, or 0; ListingCount must be fresh.
 int16_t FirstDeletedRecord() {
   ListingScan scan(ListingCount);
-  return FindRecord(scan, 1, [](const uint8_t* r) { return RawStatus(r) == kStatusDeleted; });
+  return FindRecord(scan, 1, [](ListingView r) { return RawStatus(r) == kStatusDeleted; });
 }
 
 // The first record other than `except` whose PhoneText equals `phone` byte for byte, or 0;
@@ -72,7 +72,7 @@ int16_t FindNumber(const std::string& phone, int16_t except) {
   ListingScan scan(ListingCount);
   int16_t n = 0;
   do {
-    n = FindRecord(scan, static_cast<int16_t>(n + 1), [&phone](const uint8_t* r) {
+    n = FindRecord(scan, static_cast<int16_t>(n + 1), [&phone](ListingView r) {
       return RawText(r, L::kPhoneText, L::kText60) == phone;
     });
   } while (n != 0 && n == except && n < ListingCount);

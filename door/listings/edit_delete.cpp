@@ -143,9 +143,9 @@ void RunScanFeature(const ScanFeature& feature) {
   ListingScan scan(ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     ScanPosition = static_cast<int16_t>(n);
-    const uint8_t* record = scan.Record(ScanPosition);
+    const ListingBytes* record = scan.Record(ScanPosition);
     if (record == nullptr) break;
-    if (!ContainsUpperCased(RawText(record, L::kBoardName, L::kText60), wanted)) continue;
+    if (!ContainsUpperCased(RawText(*record, L::kBoardName, L::kText60), wanted)) continue;
     // The listing is written back where it was read, whatever its own RecordNumber says, so a
     // damaged number can never make an edit or a deletion overwrite another listing.
     CurrentListing = scan.Decode(ScanPosition);

@@ -293,10 +293,10 @@ void ExportList(const std::string& folder) {
   std::string text = ListHeader();
   ListingScan scan(ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
-    const uint8_t* record = scan.Record(static_cast<int16_t>(n));
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;
-    if (RawStatus(record) == kStatusDeleted) continue;
-    CurrentListing = DecodeListing(record);
+    if (RawStatus(*record) == kStatusDeleted) continue;
+    CurrentListing = DecodeListing(*record);
     AddListingLines(text, CurrentListing);
     if (text.size() >= kWriteChunk) WriteListPiece(path, offset, text);
   }

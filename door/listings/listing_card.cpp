@@ -215,10 +215,10 @@ void BrowseListings() {
   ListingScan scan(count);
   for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
     ClearScreen();
-    const uint8_t* record = scan.Record(ScanPosition);
+    const ListingBytes* record = scan.Record(ScanPosition);
     if (record == nullptr) break;
-    if (RawStatus(record) != kStatusDeleted) {
-      CurrentListing = DecodeListing(record);
+    if (RawStatus(*record) != kStatusDeleted) {
+      CurrentListing = DecodeListing(*record);
       WriteCardLines(false);
       ContinuePrompt();
       // The next card is read as the file is after the caller's wait at this one.

@@ -146,7 +146,7 @@ bool ReadEntry(const Criterion& c, Entry& entry) {
 }
 
 // The test on the record's bytes, so that only a listing that meets it is decoded.
-bool Meets(const Criterion& c, const Entry& entry, const uint8_t* record) {
+bool Meets(const Criterion& c, const Entry& entry, ListingView record) {
   switch (c.rule) {
     case Rule::kAsTyped:
       return RawText(record, c.field, c.capacity).find(entry.text) != std::string_view::npos;
@@ -174,10 +174,10 @@ void RunSearch(const Criterion& c) {
   ListingScan scan(count);
   if (count >= 1) {
     for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
-      const uint8_t* record = scan.Record(ScanPosition);
+      const ListingBytes* record = scan.Record(ScanPosition);
       if (record == nullptr) break;
-      if (Meets(c, entry, record)) {
-        CurrentListing = DecodeListing(record);
+      if (Meets(c, entry, *record)) {
+        CurrentListing = DecodeListing(*record);
         ShowListingCard();
         // The caller may have spent a while at the card: what follows is read afresh.
         scan.Forget();

@@ -29,7 +29,7 @@ void ConvertColorScheme() {
   if (DataFilePresent(kColorFileName)) {
     OldColorBytes bytes;
     ReadRecord(kColorFileName, 1, bytes.data(), bytes.size());
-    old = DecodeOldColorScheme(bytes.data());
+    old = DecodeOldColorScheme(bytes);
   } else {
     old = Version10ColorDefaults();
     CreateEmptyDataFile(kColorFileName);
@@ -41,7 +41,7 @@ void ConvertColorScheme() {
   if (DataFilePresent(kNewColorFileName)) {
     ColorBytes bytes;
     ReadRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
-    scheme = DecodeColorScheme(bytes.data());
+    scheme = DecodeColorScheme(bytes);
   } else {
     CreateEmptyDataFile(kNewColorFileName);
     ColorBytes bytes = EncodeColorScheme(scheme);

@@ -29,7 +29,7 @@ bool NumbersRun(const std::vector<uint8_t>& bytes, int64_t file_size, size_t str
   int64_t records = std::min<int64_t>(file_size / static_cast<int64_t>(stride), kRecordsChecked);
   if (records == 0) return false;
   for (int64_t k = 1; k <= records; ++k) {
-    if (GetInt16(&bytes[(k - 1) * stride]) != k) return false;
+    if (GetInt16(bytes, static_cast<size_t>(k - 1) * stride) != k) return false;
   }
   return true;
 }

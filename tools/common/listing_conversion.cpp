@@ -83,7 +83,7 @@ void ConvertListingDatabase() {
   for (int i = 1; i <= count; ++i) {
     OldListingBytes old;
     ReadRecord(kListingFileName, i, old.data(), old.size());
-    ListingRecord converted = ConvertListing(DecodeOldListing(old.data()));
+    ListingRecord converted = ConvertListing(DecodeOldListing(old));
     ListingBytes bytes = EncodeListing(converted);
     WriteRecord(kNewListingFileName, converted.RecordNumber, bytes.data(), bytes.size());
   }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "tools/common/old_layouts.h"
@@ -60,11 +61,14 @@ using OldColorScheme = std::array<int16_t, old_color_layout::kColorCount>;
 using OldListingBytes = std::array<uint8_t, old_listing_layout::kRecordSize>;
 using OldProtocolBytes = std::array<uint8_t, old_protocol_layout::kRecordSize>;
 using OldColorBytes = std::array<uint8_t, old_color_layout::kRecordSize>;
+using OldListingView = std::span<const uint8_t, old_listing_layout::kRecordSize>;
+using OldProtocolView = std::span<const uint8_t, old_protocol_layout::kRecordSize>;
+using OldColorView = std::span<const uint8_t, old_color_layout::kRecordSize>;
 
-OldListingRecord DecodeOldListing(const uint8_t* bytes);
-OldProtocolTable DecodeOldProtocolTable(const uint8_t* bytes);
+OldListingRecord DecodeOldListing(OldListingView bytes);
+OldProtocolTable DecodeOldProtocolTable(OldProtocolView bytes);
 OldProtocolBytes EncodeOldProtocolTable(const OldProtocolTable& table);
-OldColorScheme DecodeOldColorScheme(const uint8_t* bytes);
+OldColorScheme DecodeOldColorScheme(OldColorView bytes);
 OldColorBytes EncodeOldColorScheme(const OldColorScheme& scheme);
 
 }  // namespace bk

@@ -29,7 +29,7 @@ void ConvertProtocolTable() {
   if (DataFilePresent(kProtocolFileName)) {
     OldProtocolBytes bytes;
     ReadRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
-    old = DecodeOldProtocolTable(bytes.data());
+    old = DecodeOldProtocolTable(bytes);
   } else {
     old = Version13ProtocolDefaults();
     CreateEmptyDataFile(kProtocolFileName);
@@ -41,7 +41,7 @@ void ConvertProtocolTable() {
   if (DataFilePresent(kNewProtocolFileName)) {
     ProtocolBytes bytes;
     ReadRecord(kNewProtocolFileName, 1, bytes.data(), bytes.size());
-    table = DecodeProtocolTable(bytes.data());
+    table = DecodeProtocolTable(bytes);
   } else {
     table = Version14ProtocolDefaults();
     CreateEmptyDataFile(kNewProtocolFileName);

@@ -20,9 +20,9 @@ std::vector<ListingRecord> ReadLiveListings() {
   ListingScan scan(ListingCount);
   std::vector<ListingRecord> live;
   for (int32_t n = 1; n <= scan.Count(); ++n) {
-    const uint8_t* record = scan.Record(static_cast<int16_t>(n));
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;  // the file was cut back since it was counted
-    if (RawStatus(record) != kStatusDeleted) live.push_back(scan.Decode(static_cast<int16_t>(n)));
+    if (RawStatus(*record) != kStatusDeleted) live.push_back(scan.Decode(static_cast<int16_t>(n)));
   }
   return live;
 }

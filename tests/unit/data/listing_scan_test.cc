@@ -53,15 +53,15 @@ TEST_F(ListingScanTest, RawFieldsReadAsTheDecoderReadsThem) {
   r.MaxBaud = -7;
   r.Status = 9;
   ListingBytes b = EncodeListing(r);
-  EXPECT_EQ("Harbour lights", RawText(b.data(), L::kBoardName, L::kText60));
-  EXPECT_EQ(12, RawInt16(b.data(), L::kRecordNumber));
-  EXPECT_EQ(2400, RawInt32(b.data(), L::kMinBaud));
-  EXPECT_EQ(-7, RawInt32(b.data(), L::kMaxBaud));
-  EXPECT_EQ(kStatusEntered, RawStatus(b.data())) << "an unknown Status counts as entered";
+  EXPECT_EQ("Harbour lights", RawText(b, L::kBoardName, L::kText60));
+  EXPECT_EQ(12, RawInt16(b, L::kRecordNumber));
+  EXPECT_EQ(2400, RawInt32(b, L::kMinBaud));
+  EXPECT_EQ(-7, RawInt32(b, L::kMaxBaud));
+  EXPECT_EQ(kStatusEntered, RawStatus(b)) << "an unknown Status counts as entered";
   // A length byte past the capacity is the capacity, as in DecodeListing.
   b[L::kAreaCode] = 200;
-  EXPECT_EQ(DecodeListing(b.data()).AreaCode, RawText(b.data(), L::kAreaCode, L::kAreaCodeCap));
-  EXPECT_EQ(3u, RawText(b.data(), L::kAreaCode, L::kAreaCodeCap).size());
+  EXPECT_EQ(DecodeListing(b).AreaCode, RawText(b, L::kAreaCode, L::kAreaCodeCap));
+  EXPECT_EQ(3u, RawText(b, L::kAreaCode, L::kAreaCodeCap).size());
 }
 
 TEST_F(ListingScanTest, UpperCasedContainmentTouchesOnlyLettersAToZ) {
@@ -86,17 +86,17 @@ TEST_F(ListingScanTest, AFullListIsScannedToItsLastRecordAndNoFurther) {
   ASSERT_EQ(kMostRecords, ListingCount);
   ListingScan scan(ListingCount);
   const std::string last = "(555) 555-32767";
-  EXPECT_EQ(kMostRecords, FindRecord(scan, 1, [&](const uint8_t* r) {
+  EXPECT_EQ(kMostRecords, FindRecord(scan, 1, [&](ListingView r) {
               return RawText(r, L::kPhoneText, L::kText60) == last;
             }));
-  EXPECT_EQ(0, FindRecord(scan, 1, [](const uint8_t*) { return false; }));
+  EXPECT_EQ(0, FindRecord(scan, 1, [](ListingView) { return false; }));
   EXPECT_EQ("Board 32767", scan.Decode(kMostRecords).BoardName);
   EXPECT_EQ(nullptr, scan.Record(-32768));
   EXPECT_EQ(nullptr, scan.Record(0));
   // Every record is visited once, in order.
   int visited = 0;
   int16_t previous = 0;
-  FindRecord(scan, 1, [&](const uint8_t* r) {
+  FindRecord(scan, 1, [&](ListingView r) {
     ++visited;
     EXPECT_EQ(previous + 1, RawInt16(r, L::kRecordNumber));
     previous = RawInt16(r, L::kRecordNumber);
@@ -127,9 +127,9 @@ TEST_F(ListingScanTest, AFileCutBackDuringTheScanEndsTheScanWhereItEnds) {
   scan.Forget();
   EXPECT_NE(nullptr, scan.Record(300));
   EXPECT_EQ(nullptr, scan.Record(301));
-  EXPECT_EQ(300, FindRecord(scan, 1,
-                            [](const uint8_t* r) { return RawInt16(r, L::kRecordNumber) == 300; }));
-  EXPECT_EQ(0, FindRecord(scan, 301, [](const uint8_t*) { return true; }));
+  EXPECT_EQ(
+      300, FindRecord(scan, 1, [](ListingView r) { return RawInt16(r, L::kRecordNumber) == 300; }));
+  EXPECT_EQ(0, FindRecord(scan, 301, [](ListingView) { return true; }));
 }
 
 // Runs body in a child that is given a few seconds; its exit code, or -1 when it had to be

@@ -27,27 +27,27 @@ int32_t LittleEndianAt(const uint8_t* bytes, size_t offset, int width) {
 
 TEST(RecordCodecTest, NumbersAreLittleEndianAndSigned) {
   uint8_t b[4];
-  PutInt16(b, -2);
+  PutInt16(b, 0, -2);
   EXPECT_EQ(0xFE, b[0]);
   EXPECT_EQ(0xFF, b[1]);
-  EXPECT_EQ(-2, GetInt16(b));
-  PutInt32(b, 115999);  // 0x0001C51F
+  EXPECT_EQ(-2, GetInt16(b, 0));
+  PutInt32(b, 0, 115999);  // 0x0001C51F
   EXPECT_EQ(0x1F, b[0]);
   EXPECT_EQ(0xC5, b[1]);
   EXPECT_EQ(0x01, b[2]);
   EXPECT_EQ(0x00, b[3]);
-  EXPECT_EQ(115999, GetInt32(b));
-  PutInt32(b, INT32_MIN);
-  EXPECT_EQ(INT32_MIN, GetInt32(b));
+  EXPECT_EQ(115999, GetInt32(b, 0));
+  PutInt32(b, 0, INT32_MIN);
+  EXPECT_EQ(INT32_MIN, GetInt32(b, 0));
 }
 
 TEST(RecordCodecTest, TextsAreCutAndZeroFilled) {
   uint8_t b[6];
   std::fill(std::begin(b), std::end(b), 0xAA);
-  PutText(b, 4, "ABCDEFG");
+  PutText(b, 0, 4, "ABCDEFG");
   EXPECT_EQ(4, b[0]);
-  EXPECT_EQ("ABCD", GetText(b, 4));
-  PutText(b, 4, "X");
+  EXPECT_EQ("ABCD", GetText(b, 0, 4));
+  PutText(b, 0, 4, "X");
   EXPECT_EQ(1, b[0]);
   EXPECT_EQ('X', b[1]);
   EXPECT_EQ(0, b[2]);
@@ -55,7 +55,7 @@ TEST(RecordCodecTest, TextsAreCutAndZeroFilled) {
   EXPECT_EQ(0xAA, b[5]) << "wrote past the field";
   // A length byte above the capacity reads as the capacity.
   b[0] = 200;
-  EXPECT_EQ(std::string("X\0\0\0", 4), GetText(b, 4));
+  EXPECT_EQ(std::string("X\0\0\0", 4), GetText(b, 0, 4));
 }
 
 ListingRecord DistinctListing() {
@@ -120,7 +120,7 @@ TEST(RecordCodecTest, ListingFieldsSitAtTheirOffsets) {
   EXPECT_EQ(115200, LittleEndianAt(b, 450, 4));
   EXPECT_EQ(1, LittleEndianAt(b, 637, 2));
   EXPECT_EQ(1, LittleEndianAt(b, 1310, 2));
-  EXPECT_EQ(r, DecodeListing(b));
+  EXPECT_EQ(r, DecodeListing(bytes));
 }
 
 TEST(RecordCodecTest, ListingTextsAreCutToTheirCapacity) {
@@ -129,7 +129,7 @@ TEST(RecordCodecTest, ListingTextsAreCutToTheirCapacity) {
   r.LastFour = "12345";
   r.AdFile = "MYBOARD_AD.ZIP";
   r.BoardName = std::string(70, 'B');
-  ListingRecord back = DecodeListing(EncodeListing(r).data());
+  ListingRecord back = DecodeListing(EncodeListing(r));
   EXPECT_EQ("813", back.AreaCode);
   EXPECT_EQ("1234", back.LastFour);
   EXPECT_EQ("MYBOARD_AD.Z", back.AdFile);
@@ -140,7 +140,7 @@ TEST(RecordCodecTest, ListingReadIgnoresBytesAfterATextsLength) {
   ListingBytes bytes = EncodeListing(DistinctListing());
   bytes[2 + 1 + 5] = 'Z';  // after "Board"
   bytes[124] = 9;          // AreaCode length beyond its capacity of 3
-  ListingRecord back = DecodeListing(bytes.data());
+  ListingRecord back = DecodeListing(bytes);
   EXPECT_EQ("Board", back.BoardName);
   EXPECT_EQ("305", back.AreaCode);
 }
@@ -190,7 +190,7 @@ TEST(RecordCodecTest, ProtocolFieldsSitAtTheirOffsets) {
   EXPECT_EQ("A", TextAt(b, 4355, 255));
   EXPECT_EQ("B", TextAt(b, 4611, 255));
   EXPECT_EQ(9, b[4867]);
-  EXPECT_EQ(t, DecodeProtocolTable(b));
+  EXPECT_EQ(t, DecodeProtocolTable(bytes));
 }
 
 TEST(RecordCodecTest, ColorFieldsSitAtTheirOffsets) {
@@ -198,7 +198,7 @@ TEST(RecordCodecTest, ColorFieldsSitAtTheirOffsets) {
   const ColorBytes bytes = EncodeColorScheme(s);
   const uint8_t expected[17] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 0xD4, 0xFE, 0};
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), std::begin(expected)));
-  EXPECT_EQ(s, DecodeColorScheme(bytes.data()));
+  EXPECT_EQ(s, DecodeColorScheme(bytes));
 }
 
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(CallerNameTest, AnOverlongNameStillOwnsItsListing) {
   entered.Status = kStatusEntered;
   // InfoBy keeps 60 characters in the file.
   const ListingBytes bytes = EncodeListing(entered);
-  const ListingRecord stored = DecodeListing(bytes.data());
+  const ListingRecord stored = DecodeListing(bytes);
   ASSERT_EQ(60u, stored.InfoBy.size());
   EXPECT_TRUE(OwnsListing(stored));
   Call.UserName = std::string(50, 'A') + " Another";

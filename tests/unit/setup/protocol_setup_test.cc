@@ -7,6 +7,7 @@
 #include "door/data/protocol_table.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "tests/unit/record_bytes.h"
 #include "tests/unit/setup/setup_menu_fixture.h"
 
 namespace bk {
@@ -98,8 +99,8 @@ TEST_F(ProtocolSetupTest, EachEditorWritesItsFieldsAndNothingElse) {
       }
       // Every other byte is as before, up to the leftovers of the longer default texts.
       ProtocolTable read = DecodeProtocolTable(
-          reinterpret_cast<const uint8_t*>(ReadFileBytes(dir_ / kProtocolFileName).data()));
-      EXPECT_EQ(DecodeProtocolTable(expected.data()), read);
+          RecordBytes<protocol_layout::kRecordSize>(ReadFileBytes(dir_ / kProtocolFileName)));
+      EXPECT_EQ(DecodeProtocolTable(expected), read);
       EXPECT_EQ(read, Protocols);
     }
   }

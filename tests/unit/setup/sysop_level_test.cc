@@ -13,6 +13,7 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/setup/setup_menu.h"
+#include "tests/unit/record_bytes.h"
 #include "tests/unit/setup/setup_menu_fixture.h"
 
 namespace bk {
@@ -182,7 +183,7 @@ TEST_F(SysopDecisionTest, ALevelSetInTheSetupDecidesFromTheNextStart) {
   RunLocal("Sam Sysop\r ZH100\r?QQ");
   EXPECT_TRUE(IsSysop);
   EXPECT_EQ(100, DecodeColorScheme(
-                     reinterpret_cast<const uint8_t*>(ReadFileBytes(dir_ / kColorFileName).data()))
+                     RecordBytes<color_layout::kRecordSize>(ReadFileBytes(dir_ / kColorFileName)))
                      .SysopLevel);
   RunRemote(100);
   EXPECT_TRUE(IsSysop);

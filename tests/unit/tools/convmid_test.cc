@@ -4,6 +4,7 @@
 
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
+#include "tests/unit/record_bytes.h"
 #include "tests/unit/tools/tools_test_support.h"
 #include "tools/common/listing_conversion.h"
 #include "tools/common/protocol_conversion.h"
@@ -105,7 +106,7 @@ TEST_F(ConvmidTest, ConvertsBothFiles) {
                             OldListing(3, -5, 12345, 12345)};
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k + 1);
-    const auto* old = reinterpret_cast<const uint8_t*>(olds[k].bytes().data());
+    const auto old = RecordBytes<old_listing_layout::kRecordSize>(olds[k].bytes());
     EXPECT_EQ(Encoded(ConvertListing(DecodeOldListing(old))), listings.substr(k * 1325, 1325));
   }
 }

@@ -12,6 +12,7 @@
 
 #include "door/data/listing_db.h"
 #include "door/runtime/text.h"
+#include "tests/unit/record_bytes.h"
 #include "tests/unit/tools/tools_test_support.h"
 #include "tools/common/list_import.h"
 
@@ -74,7 +75,7 @@ TEST(ImportedListingTest, TextsAreCutToTheirFields) {
   EXPECT_EQ("1234", r.LastFour);
   EXPECT_EQ("(8135) 555-12345", r.PhoneText);
   EXPECT_EQ(std::string(40, 's') + " " + std::string(19, 'v'), r.SoftwareText);
-  EXPECT_EQ(r, DecodeListing(EncodeListing(r).data())) << "every text fits its field";
+  EXPECT_EQ(r, DecodeListing(EncodeListing(r))) << "every text fits its field";
 }
 
 TEST(ImportedListingTest, FeeAndAdKeywordsCompareExactly) {
@@ -207,7 +208,7 @@ TEST_F(ListImportTest, AppendsOverATrailingFragmentAndNeverReusesADeletedRecord)
   const std::string after = ReadFileBytes("BrdKeep.Dat");
   ASSERT_EQ(3u * 1325, after.size());
   EXPECT_EQ(0, IntIn(after, 1310, 2)) << "the deleted record stays deleted";
-  ListingRecord r = DecodeListing(reinterpret_cast<const uint8_t*>(after.data()) + 2 * 1325);
+  ListingRecord r = DecodeListing(RecordBytes<1325>(after, 2 * 1325));
   EXPECT_EQ(3, r.RecordNumber);
   EXPECT_EQ(0, r.MinBaud);
   EXPECT_EQ(0, r.MaxBaud);

@@ -2,6 +2,7 @@
 #include "tools/common/listing_conversion.h"
 
 #include "door/data/listing_db.h"
+#include "tests/unit/record_bytes.h"
 #include "tests/unit/tools/tools_test_support.h"
 #include "tools/common/layout_guard.h"
 
@@ -9,8 +10,8 @@ namespace bk {
 namespace {
 
 OldListingRecord DecodedOld(int16_t number, int16_t area, int16_t exchange, int16_t last_four) {
-  return DecodeOldListing(reinterpret_cast<const uint8_t*>(
-      OldListing(number, area, exchange, last_four).bytes().data()));
+  return DecodeOldListing(RecordBytes<old_listing_layout::kRecordSize>(
+      OldListing(number, area, exchange, last_four).bytes()));
 }
 
 TEST(ListingConversionTest, TelephonePartsBecomeDecimalTextCutToCapacity) {
