@@ -3,9 +3,6 @@
 // which the ads share.
 #include "door/listings/list_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +23,7 @@
 #include "door/runtime/program_path.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
+#include "door/runtime/sysop_terminal.h"
 #include "door/runtime/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
@@ -201,22 +199,6 @@ void DiscardTransferTail() {
   DropUnreceivedInput();
 }
 
-// Runs the program on the sysop's terminal, the console stepping aside meanwhile.
-void RunOnLocalTerminal(const std::string& program, const std::vector<std::string>& args) {
-  Console* console = Env.console;
-  if (console == nullptr || console->Headless()) {
-    Env.programs->Run(program, args, -1);
-    return;
-  }
-  console->Suspend();
-  int fd = -1;
-  const std::string tty = console->TerminalPath();
-  if (!tty.empty()) fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  Env.programs->Run(program, args, fd);
-  if (fd >= 0) close(fd);
-  console->Resume();
-}
-
 // A folder of this run's own inside the working folder for the list and its archive, so that
 // nodes downloading at the same moment never share them; removed with everything in it when
 // the download ends, however it ends.
@@ -355,7 +337,7 @@ void RunProgram(const std::string& path, const std::string& params) {
     }
     DiscardTransferTail();
   } else {
-    RunOnLocalTerminal(program, args);
+    RunOnSysopTerminal(program, args);
   }
 }
 

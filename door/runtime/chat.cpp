@@ -3,9 +3,6 @@
 // give both screens back from a copy saved on entry.
 #include "door/runtime/chat.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -22,6 +19,8 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
+#include "door/runtime/switch_for.h"
+#include "door/runtime/sysop_terminal.h"
 #include "platform/files.h"
 
 namespace bk {
@@ -126,8 +125,7 @@ void TakeTurn(const ChatWindow*& last, ChatWindow& w) {
 void SplitScreenChat() {
   // A caller without ANSI whose terminal answered the probe gets the windows drawn all the same;
   // light grey is left selected before the setting returns.
-  const bool ansi_was = Call.AnsiEnabled;
-  Call.AnsiEnabled = true;
+  const SwitchFor<bool> ansi_on(Call.AnsiEnabled, true);
 
   WriteByte(kFormFeed);
   GotoXY(1, 11);
@@ -165,11 +163,7 @@ void SplitScreenChat() {
       IdleWait(kIdlePollMs);
     }
   }
-  Call.InChat = false;
-  if (!ansi_was) {
-    SetColor(7, 0);
-    Call.AnsiEnabled = false;
-  }
+  if (!ansi_on.Saved()) SetColor(7, 0);
 }
 
 // Line chat word wrap: at column 80 the last word moves to a new line, its space kept.
@@ -246,7 +240,6 @@ void LineChat(int32_t started) {
       IdleWait(kIdlePollMs);
     }
   }
-  Call.InChat = false;
   SetColor(13, 0);
   DoorWriteLn("");
   DoorWriteLn("Chat mode ended..........");
@@ -270,23 +263,14 @@ void RunShell() {
   if (console == nullptr || console->Headless() || Env.programs == nullptr) return;
   FlushOutput();  // the caller reads that the sysop has gone while the shell runs
   console->Present(LocalScreen);
-  console->Suspend();
-  int fd = -1;
-  std::string tty = console->TerminalPath();
-  if (!tty.empty()) fd = open(tty.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    std::string note = std::string(kShellNote) + "\r\n";
-    [[maybe_unused]] ssize_t ignored = write(fd, note.data(), note.size());
-  }
-  Env.programs->Run(ShellProgram(), {}, fd);
-  if (fd >= 0) close(fd);
-  console->Resume();
+  RunOnSysopTerminal(ShellProgram(), {}, std::string(kShellNote) + "\r\n");
 }
 
 }  // namespace
 
 void ChatMode() {
-  Call.InChat = true;
+  // Keeps F10 from starting a second chat while this one runs.
+  const SwitchFor<bool> in_chat(Call.InChat, true);
   const int32_t started = TimeOfDay();
   const int col = WhereX(), row = WhereY();
   const int fg = CurrentForeground(), bg = CurrentBackground();

@@ -15,9 +15,28 @@ struct ProgramEnd {
 // earlier one; an empty function unregisters.
 void RegisterShutdown(std::function<void()> shutdown);
 
-// Runs the shutdown (once per registration, even when it ends the program itself) and throws
-// ProgramEnd{code}.
+// Undoes every switch still in force (ScopedUndo), then runs the shutdown (once per
+// registration, even when it ends the program itself) and throws ProgramEnd{code}.
 [[noreturn]] void EndProgram(int code);
+
+// Undoes one switch of the door's state, once: when the scope holding the guard ends, or
+// earlier, when EndProgram ends the program meanwhile: it undoes every guard still alive,
+// innermost first, before the shutdown runs, so that the shutdown finds the door as it is outside
+// them. Guards nest as the scopes holding them do.
+class ScopedUndo {
+ public:
+  explicit ScopedUndo(std::function<void()> undo);
+  ~ScopedUndo();
+  ScopedUndo(const ScopedUndo&) = delete;
+  ScopedUndo& operator=(const ScopedUndo&) = delete;
+
+ private:
+  friend void EndProgram(int code);
+  void Undo();
+
+  std::function<void()> undo_;
+  ScopedUndo* outer_;
+};
 
 // Runs body and returns the exit code: 0 when it returns, the code of EndProgram otherwise.
 int RunProgramBody(const std::function<void()>& body);

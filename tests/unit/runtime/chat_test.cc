@@ -12,6 +12,7 @@
 #include <string>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
@@ -355,6 +356,57 @@ TEST_F(ChatTest, LineChatEndsSilentlyOnCarrierLoss) {
   EXPECT_EQ(std::string::npos, LocalScreen.DebugDump().find("Carrier"));
 }
 
+// The split screen switches ANSI on for a caller without it whose terminal answered the probe.
+// An ending inside it (a hang-up, F9, the time running out) undoes the switch before the
+// shutdown, so that the closing notice reaches the caller in the caller's own setting.
+TEST_F(ChatTest, AnEndingInsideTheSplitScreenShutsDownWithTheCallersAnsiSetting) {
+  struct Case {
+    const char* name;
+    bool caller_ansi;
+    std::function<void()> end;
+    bool notice;  // the caller is still there to read the closing notice
+  };
+  const Case cases[] = {
+      {"hang-up, ANSI off", false, [this] { line_->carrier = false; }, false},
+      {"F9, ANSI off", false, [this] { console_.PressExtended(kScanF9); }, true},
+      {"time up, ANSI off", false,
+       [this] {
+         Call.TimeLimit = 0;
+         console_.Type("x");
+       },
+       true},
+      {"F9, ANSI on", true, [this] { console_.PressExtended(kScanF9); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GoRemote(2400);
+    steps_.clear();
+    Call.AnsiEnabled = c.caller_ansi;
+    Call.TimeLimit = 30;
+    bool ansi_at_shutdown = !c.caller_ansi;
+    bool in_chat_at_shutdown = true;
+    std::string shutdown_sent;
+    RegisterShutdown([&] {
+      ansi_at_shutdown = Call.AnsiEnabled;
+      in_chat_at_shutdown = Call.InChat;
+      TakeSent();
+      DoorShutdown();
+      shutdown_sent = TakeSent();
+    });
+    if (!c.caller_ansi) ThenCallerSends("\x1b[24;80R");
+    Then(c.end, " Chat Mode ");
+
+    EXPECT_EQ(0, RunUntilEnd(ChatMode));
+    EXPECT_EQ(c.caller_ansi, ansi_at_shutdown);
+    EXPECT_FALSE(in_chat_at_shutdown);
+    EXPECT_EQ(c.caller_ansi, Call.AnsiEnabled);
+    EXPECT_FALSE(Call.InChat);
+    EXPECT_EQ(c.notice, shutdown_sent.find("Thank you for using BoardKeep!") != std::string::npos)
+        << shutdown_sent;
+    EXPECT_EQ(c.caller_ansi, shutdown_sent.find('\x1b') != std::string::npos) << shutdown_sent;
+  }
+}
+
 // ---- The shell ----
 
 // A console on a terminal that is a plain file here, so the note written to it can be read.
@@ -466,6 +518,20 @@ TEST_F(ShellTest, ShellGetsTheSysopsTerminal) {
   EXPECT_EQ("Type EXIT to return to the door.....\r\n", ReadFileBytes(dir_ / "tty"));
   // The descriptor is the door's to close once the shell is back.
   EXPECT_EQ(-1, fcntl(programs_.calls[0].stdio_fd, F_GETFL));
+}
+
+// The door has its terminal back before the shutdown draws on it, however the call ends.
+TEST_F(ShellTest, AnEndingWhileTheShellRunsResumesTheConsoleFirst) {
+  WriteFileBytes(dir_ / "tty", "");
+  FileTerminalConsole console((dir_ / "tty").string());
+  Env.console = &console;
+  int resumes_at_shutdown = -1;
+  RegisterShutdown([&] { resumes_at_shutdown = console.resumes; });
+  programs_.on_run = [](const FakePrograms::Call&) { EndProgram(4); };
+  EXPECT_EQ(4, RunUntilEnd(DosShell));
+  EXPECT_EQ(1, console.suspends);
+  EXPECT_EQ(1, resumes_at_shutdown);
+  EXPECT_EQ(1, console.resumes);
 }
 
 TEST_F(ShellTest, HeadlessConsoleRunsNothing) {
