@@ -9,15 +9,12 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/listings/list_download.h"
-#include "door/listings/listing_card.h"
-#include "door/listings/main_menu.h"
+#include "door/listings/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"
-#include "door/setup/setup_menu.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/console.h"
 
@@ -45,23 +42,7 @@ DoorWorld::DoorWorld(std::string_view keys, bool local) : keys_(keys), local_(lo
   Env.console = &console_;
   Env.clock = &clock_;
   Env.programs = &programs_;
-  RegisterShutdown(nullptr);
-  ClosePort();
-  ResetCallState();
-  ResetLocalScreen();
-  Colors = ColorScheme{};
-  Colors.ExtendedAnsi = 0;
-  Protocols = DefaultProtocolTable();
-  ListingCount = 0;
-  CurrentListing = ListingRecord{};
-  IsSysop = false;
-  PauseAfterCard = true;
-  ContinueAfterCard = false;
-  ScanPosition = 0;
-  CardsShown = 0;
-  SetupQuit = false;
-  WorkingProgram.clear();
-  WorkingCommand.clear();
+  ResetDoorState();
 
   if (local_) {
     Env.open_line = [](int) { return std::unique_ptr<SerialDevice>(); };

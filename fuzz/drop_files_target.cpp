@@ -3,6 +3,7 @@
 // end in the reader's own outcome: a return, or an ending with exit code 0.
 #include <algorithm>
 
+#include "door/listings/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/drop_files.h"
@@ -42,9 +43,7 @@ int DropFilesTarget(const uint8_t* data, size_t size) {
   Env.console = console;
   Env.clock = clock;
   Env.programs = programs;
-  ResetCallState();
-  ResetLocalScreen();
-  RegisterShutdown(nullptr);
+  ResetDoorState();
   console->keys.clear();
   Call.DropPath = folder.string() + "/";
   if (reader.read == ReadPcboardSys) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "door/listings/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/drop_files.h"
@@ -105,9 +106,7 @@ KeyedRun RunKeyed(std::string_view keys, Charset charset, const std::function<vo
   static FakeClock* clock = new FakeClock();
   Env.console = console;
   Env.clock = clock;
-  RegisterShutdown(nullptr);
-  ResetCallState();
-  ResetLocalScreen();
+  ResetDoorState();
   CallerCharset = charset;
   auto device = std::make_unique<FakeSerialDevice>();
   FakeSerialDevice* line = device.get();

@@ -67,4 +67,9 @@ void ReadColorScheme(int record) {
 
 void ResetColorScheme() { Colors = ColorScheme{}; }
 
+void UnloadColorScheme() {
+  Colors = ColorScheme{};
+  Colors.ExtendedAnsi = 0;
+}
+
 }  // namespace bk

@@ -50,5 +50,8 @@ void LoadColorScheme();
 void SaveColorScheme();
 void ReadColorScheme(int record);
 void ResetColorScheme();
+// The scheme of a run that has not read Color.Dat yet: the default colours in the plain look,
+// until the sysop's choice of look is known.
+void UnloadColorScheme();
 
 }  // namespace bk

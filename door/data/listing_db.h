@@ -14,6 +14,8 @@ constexpr const char* kListingFileName = "BrdKeep.Dat";
 
 extern int16_t ListingCount;
 extern ListingRecord CurrentListing;
+// No listing counted and none current, as before start-up counts the file.
+void ResetListingState();
 
 void CountListings();
 void ReadListing(int16_t n, ListingRecord& record);

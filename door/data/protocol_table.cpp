@@ -109,6 +109,8 @@ ProtocolTable DefaultProtocolTable() {
   return table;
 }
 
+void ResetProtocolTable() { Protocols = DefaultProtocolTable(); }
+
 void LoadProtocolTable() {
   if (DataFilePresent(kProtocolFileName)) {
     ReadProtocolTable();

@@ -67,5 +67,7 @@ extern ProtocolTable Protocols;
 void LoadProtocolTable();
 void ReadProtocolTable();
 void SaveProtocolTable();
+// Puts the built-in table back, as before Protos.Dat is read.
+void ResetProtocolTable();
 
 }  // namespace bk

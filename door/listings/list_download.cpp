@@ -35,6 +35,11 @@ namespace bk {
 std::string WorkingProgram;
 std::string WorkingCommand;
 
+void ResetWorkingProgram() {
+  WorkingProgram.clear();
+  WorkingCommand.clear();
+}
+
 namespace {
 
 constexpr const char* kListFileName = "Bkeep.Lst";

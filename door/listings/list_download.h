@@ -8,6 +8,8 @@ namespace bk {
 
 extern std::string WorkingProgram;
 extern std::string WorkingCommand;
+// No outside program chosen.
+void ResetWorkingProgram();
 
 enum class TransferDirection { kSend, kReceive };
 

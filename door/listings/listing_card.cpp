@@ -24,6 +24,13 @@ bool ContinueAfterCard = false;
 int16_t ScanPosition = 0;
 int16_t CardsShown = 0;
 
+void ResetCardState() {
+  PauseAfterCard = true;
+  ContinueAfterCard = false;
+  ScanPosition = 0;
+  CardsShown = 0;
+}
+
 namespace {
 
 // A label drawn in pieces: field-colour text and white punctuation taking turns.

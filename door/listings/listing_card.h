@@ -9,6 +9,8 @@ extern bool PauseAfterCard;     // end the card with the pause prompt (default t
 extern bool ContinueAfterCard;  // end the card with the Continue prompt (default false)
 extern int16_t ScanPosition;    // the record a whole-list scan is at
 extern int16_t CardsShown;      // cards drawn since the search that shows them reset it
+// Puts the four above back to their defaults.
+void ResetCardState();
 
 // The fifteen card lines of CurrentListing; info_by_in_input_color picks the colour of the
 // "Info By" value (the card's input colour, or the description colour as the browse shows it).

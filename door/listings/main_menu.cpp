@@ -12,6 +12,7 @@
 #include "door/data/protocol_table.h"
 #include "door/listings/add_listing.h"
 #include "door/listings/edit_delete.h"
+#include "door/listings/door_state.h"
 #include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
@@ -185,9 +186,11 @@ void MainMenuLoop() {
   }
 }
 
+void ResetSysop() { IsSysop = false; }
+
 void RunDoor() {
+  ResetDoorState();  // a run starts from nothing an earlier one left
   DoorStartup();
-  IsSysop = false;
   CountListings();
   EnsureListingDatabase();
   LoadColorScheme();

@@ -6,6 +6,8 @@ namespace bk {
 
 // True when the caller counts as the sysop; decided once at start-up.
 extern bool IsSysop;
+// Not the sysop until start-up decides.
+void ResetSysop();
 
 void RunDoor();
 // The three lines on the local screen only: port, locked rate, listings in the database.

@@ -211,6 +211,8 @@ uint8_t TakeCallerByte() {
 
 }  // namespace
 
+void ResetKeyInput() { held_back_byte = -1; }
+
 KeyWaitLimits StartKeyWait() {
   DrawStatusLine(false);
   return KeyWaitLimits{TimeOfDay(), 0};

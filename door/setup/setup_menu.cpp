@@ -20,6 +20,8 @@ namespace bk {
 const int16_t AccentTable[16] = {0, 9, 10, 11, 12, 13, 14, 8, 7, 1, 2, 3, 4, 5, 6, 4};
 bool SetupQuit = false;
 
+void ResetSetupMenu() { SetupQuit = false; }
+
 namespace {
 
 constexpr std::string_view kSetupKeys = "ABCDEFGHIQ?";

@@ -4,9 +4,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "door/data/color_scheme.h"
-#include "door/data/listing_db.h"
-#include "door/data/protocol_table.h"
+#include "door/listings/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -27,16 +25,8 @@ void DoorTest::SetUp() {
   Env.open_line = [](int) { return std::unique_ptr<SerialDevice>(); };
   Env.open_line_name = [](const std::string&) { return std::unique_ptr<SerialDevice>(); };
   Env.named_line.clear();
-  RegisterShutdown(nullptr);
-  ClosePort();
-  ResetCallState();
+  ResetDoorState();
   Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
-  ResetLocalScreen();
-  Colors = ColorScheme{};
-  Colors.ExtendedAnsi = 0;
-  Protocols = DefaultProtocolTable();
-  ListingCount = 0;
-  CurrentListing = ListingRecord{};
 }
 
 void DoorTest::TearDown() {

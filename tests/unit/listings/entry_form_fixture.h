@@ -62,11 +62,6 @@ class ListingFileTest : public DoorTest {
     DoorTest::SetUp();
     Call.LogonTime = clock_.SecondsSinceMidnight();
     Call.UserName = "Joe Caller";
-    IsSysop = false;
-    PauseAfterCard = true;
-    ContinueAfterCard = false;
-    ScanPosition = 0;
-    CardsShown = 0;
   }
 
   std::filesystem::path FilePath() const { return dir_ / kListingFileName; }

@@ -31,10 +31,6 @@ class CardTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     Call.LogonTime = clock_.SecondsSinceMidnight();
-    PauseAfterCard = true;
-    ContinueAfterCard = false;
-    ScanPosition = 0;
-    CardsShown = 0;
     // The sample listings' ad, where the ad download looks for it.
     std::filesystem::create_directory(dir_ / "ADS");
     WriteFileBytes(dir_ / "ADS" / "NEWS.ZIP", "PK");

@@ -58,11 +58,6 @@ class RecordingLine final : public SerialDevice {
 
 class MainMenuTest : public DoorTest {
  protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    IsSysop = false;
-  }
-
   void WriteConfig() { WriteFileBytes(dir_ / "door.cfg", "GAP\r\n.\r\nBoard\r\nSysop\r\n0\r\n"); }
 
   // A remote call from DOOR.SYS on a fake COM1; the caller's keys are queued before the start.
