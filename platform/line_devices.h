@@ -5,8 +5,10 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "platform/serial_device.h"
 
@@ -33,5 +35,10 @@ std::unique_ptr<SerialDevice> NewSocketLine(int read_fd, int write_fd, bool owne
 // a child program gets a pty of its own that is pumped to the socket while it runs. The door's
 // requests for its options are sent at once.
 std::unique_ptr<SerialDevice> NewTelnetLine(int fd, bool owned);
+// Starts a thread that runs `body`, as std::thread does, and like it throws std::system_error
+// when no thread can be had. The telnet line above starts its pumps' threads with std::thread;
+// a test hands this one a starter of its own.
+using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+std::unique_ptr<SerialDevice> NewTelnetLine(int fd, bool owned, ThreadStarter start_thread);
 
 }  // namespace bk

@@ -12,10 +12,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
+#include "platform/unique_fd.h"
 
 namespace bk {
 namespace {
@@ -37,16 +41,33 @@ void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC
 
 bool WouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 
+// Transfer mode on the filter for as long as the guard lives, so that no way out of a
+// program's run (a pump that could not start included) leaves it on.
+class TransferModeGuard {
+ public:
+  explicit TransferModeGuard(TelnetFilter& filter) : filter_(filter) {
+    filter_.SetTransferMode(true);
+  }
+  ~TransferModeGuard() { filter_.SetTransferMode(false); }
+  TransferModeGuard(const TransferModeGuard&) = delete;
+  TransferModeGuard& operator=(const TransferModeGuard&) = delete;
+
+ private:
+  TelnetFilter& filter_;
+};
+
 class TelnetLine;
 
 // The child's pty. A thread moves bytes between its master and the socket while the door waits
 // for the child (the door itself does nothing meanwhile, so the filter and socket are the
-// thread's alone until it is joined).
+// thread's alone until it is joined). The pump owns the pty and its wake pipe: when its thread
+// cannot be started, the constructor throws std::system_error with everything closed again and
+// the transfer mode off.
 class TelnetPump final : public ChildLine {
  public:
-  TelnetPump(TelnetLine& line, int master, int slave);
+  TelnetPump(TelnetLine& line, UniqueFd master, UniqueFd slave, const ThreadStarter& start);
   ~TelnetPump() override;
-  int Fd() const override { return slave_; }
+  int Fd() const override { return slave_.Get(); }
 
  private:
   void Run();
@@ -57,10 +78,14 @@ class TelnetPump final : public ChildLine {
   void Drain();
 
   TelnetLine& line_;
-  int socket_;
-  int master_;
-  int slave_;
-  int wake_[2] = {-1, -1};
+  // Members are destroyed in reverse order: the thread is joined before the descriptors close,
+  // and the transfer mode goes off last.
+  TransferModeGuard transfer_mode_;
+  int socket_;  // the line's; -1 once the caller is gone
+  UniqueFd master_;
+  UniqueFd slave_;
+  UniqueFd wake_read_;
+  UniqueFd wake_write_;
   std::atomic<bool> stop_{false};
   std::string to_child_;
   std::string to_caller_;
@@ -69,7 +94,10 @@ class TelnetPump final : public ChildLine {
 
 class TelnetLine final : public SerialDevice {
  public:
-  TelnetLine(int fd, bool owned) : socket_(NewSocketLine(fd, fd, owned)), fd_(fd) { Flush(); }
+  TelnetLine(int fd, bool owned, ThreadStarter start_thread)
+      : socket_(NewSocketLine(fd, fd, owned)), fd_(fd), start_thread_(std::move(start_thread)) {
+    Flush();
+  }
 
   void Configure(int32_t speed, int data_bits, int parity, int stop_bits) override {}
 
@@ -111,8 +139,9 @@ class TelnetLine final : public SerialDevice {
 
   std::unique_ptr<SerialDevice> socket_;
   int fd_;
+  ThreadStarter start_thread_;
   TelnetFilter filter_;
-  bool hung_up_ = false;  // seen by the pump
+  std::atomic<bool> hung_up_{false};  // set by the pump's thread
 };
 
 // Without a pty the child gets the socket itself, telnet and all: still better than the door's
@@ -131,36 +160,46 @@ std::unique_ptr<ChildLine> TelnetLine::OpenChildLine() {
   termios raw{};
   cfmakeraw(&raw);
   winsize size{kPtyRows, kPtyColumns, 0, 0};
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, &raw, &size) != 0) {
+  int master_fd = -1, slave_fd = -1;
+  // Without a pty, or without a thread to pump one, the child gets the socket itself.
+  if (openpty(&master_fd, &slave_fd, nullptr, &raw, &size) != 0) {
     return std::make_unique<SocketChildLine>(fd_);
   }
-  SetCloseOnExec(master);
-  SetCloseOnExec(slave);
-  fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  return std::make_unique<TelnetPump>(*this, master, slave);
+  UniqueFd master(master_fd), slave(slave_fd);
+  SetCloseOnExec(master.Get());
+  SetCloseOnExec(slave.Get());
+  fcntl(master.Get(), F_SETFL, fcntl(master.Get(), F_GETFL) | O_NONBLOCK);
+  try {
+    return std::make_unique<TelnetPump>(*this, std::move(master), std::move(slave), start_thread_);
+  } catch (const std::system_error&) {
+    return std::make_unique<SocketChildLine>(fd_);
+  }
 }
 
-TelnetPump::TelnetPump(TelnetLine& line, int master, int slave)
-    : line_(line), socket_(line.socket_fd()), master_(master), slave_(slave) {
-  line_.filter().SetTransferMode(true);
-  if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
-  thread_ = std::thread([this] { Run(); });
+TelnetPump::TelnetPump(TelnetLine& line, UniqueFd master, UniqueFd slave,
+                       const ThreadStarter& start)
+    : line_(line),
+      transfer_mode_(line.filter()),
+      socket_(line.socket_fd()),
+      master_(std::move(master)),
+      slave_(std::move(slave)) {
+  int wake[2];
+  if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) == 0) {
+    wake_read_.Reset(wake[0]);
+    wake_write_.Reset(wake[1]);
+  }
+  thread_ = start ? start([this] { Run(); }) : std::thread([this] { Run(); });
 }
 
 TelnetPump::~TelnetPump() {
   // The child has ended: with the slave closed, the master reads what it left and then fails.
-  close(slave_);
+  slave_.Reset();
   stop_ = true;
-  if (wake_[1] >= 0) {
-    ssize_t ignored = write(wake_[1], "", 1);
+  if (wake_write_.Valid()) {
+    ssize_t ignored = write(wake_write_.Get(), "", 1);
     (void)ignored;
   }
   thread_.join();
-  for (int fd : {wake_[0], wake_[1], master_}) {
-    if (fd >= 0) close(fd);
-  }
-  line_.filter().SetTransferMode(false);
 }
 
 void TelnetPump::Run() {
@@ -170,21 +209,30 @@ void TelnetPump::Run() {
     if (caller_open && to_child_.size() < kPumpBacklog) socket_events |= POLLIN;
     if (caller_open && !to_caller_.empty()) socket_events |= POLLOUT;
     short master_events = 0;
-    if (master_ >= 0 && to_caller_.size() < kPumpBacklog) master_events |= POLLIN;
-    if (master_ >= 0 && !to_child_.empty()) master_events |= POLLOUT;
+    if (master_.Valid() && to_caller_.size() < kPumpBacklog) master_events |= POLLIN;
+    if (master_.Valid() && !to_child_.empty()) master_events |= POLLOUT;
     pollfd fds[3] = {{caller_open ? socket_ : -1, socket_events, 0},
-                     {master_, master_events, 0},
-                     {wake_[0], POLLIN, 0}};
+                     {master_.Get(), master_events, 0},
+                     {wake_read_.Get(), POLLIN, 0}};
     // Without a wake pipe the destructor's close of the slave is never seen: poll in slices.
-    int ready = poll(fds, 3, wake_[0] >= 0 ? -1 : kFlushSliceMs);
+    int ready = poll(fds, 3, wake_read_.Valid() ? -1 : kFlushSliceMs);
+    // A descriptor closed behind the pump's back would be reported at once on every poll: the
+    // pump ends instead. A number no longer open is given up, not closed, since it may be
+    // another file's by now; a socket gone is a caller gone.
+    if (ready > 0 && ((fds[0].revents | fds[1].revents | fds[2].revents) & POLLNVAL)) {
+      if (fds[2].revents & POLLNVAL) wake_read_.Release();
+      if (fds[1].revents & POLLNVAL) master_.Release();
+      if (fds[0].revents & POLLNVAL) CallerGone();
+      break;
+    }
     if ((ready < 0 && errno != EINTR) || fds[2].revents != 0 || stop_) break;
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadSocket();
     if (socket_ >= 0 && (fds[0].revents & POLLOUT)) SendToCaller();
-    if (master_ >= 0 && (fds[1].revents & POLLOUT) && !to_child_.empty()) {
-      ssize_t n = write(master_, to_child_.data(), to_child_.size());
+    if (master_.Valid() && (fds[1].revents & POLLOUT) && !to_child_.empty()) {
+      ssize_t n = write(master_.Get(), to_child_.data(), to_child_.size());
       if (n > 0) to_child_.erase(0, static_cast<size_t>(n));
     }
-    if (master_ >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadMaster();
+    if (master_.Valid() && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) ReadMaster();
   }
   Drain();
 }
@@ -200,11 +248,10 @@ void TelnetPump::ReadSocket() {
 
 void TelnetPump::ReadMaster() {
   uint8_t raw[kReadChunk];
-  ssize_t n = read(master_, raw, sizeof raw);
+  ssize_t n = read(master_.Get(), raw, sizeof raw);
   if (n < 0 && WouldBlock()) return;
   if (n <= 0) {  // no child holds the pty any more
-    close(master_);
-    master_ = -1;
+    master_.Reset();
     return;
   }
   line_.filter().Send(raw, static_cast<size_t>(n));
@@ -225,17 +272,14 @@ void TelnetPump::CallerGone() {
   line_.MarkHungUp();
   socket_ = -1;
   to_caller_.clear();
-  if (master_ >= 0) {
-    close(master_);
-    master_ = -1;
-  }
+  master_.Reset();
 }
 
 void TelnetPump::Drain() {
   size_t drained = 0;
-  while (master_ >= 0 && drained < kDrainLimit) {
+  while (master_.Valid() && drained < kDrainLimit) {
     uint8_t raw[kReadChunk];
-    ssize_t n = read(master_, raw, sizeof raw);
+    ssize_t n = read(master_.Get(), raw, sizeof raw);
     if (n <= 0) break;
     drained += static_cast<size_t>(n);
     line_.filter().Send(raw, static_cast<size_t>(n));
@@ -256,7 +300,11 @@ void TelnetPump::Drain() {
 }  // namespace
 
 std::unique_ptr<SerialDevice> NewTelnetLine(int fd, bool owned) {
-  return std::make_unique<TelnetLine>(fd, owned);
+  return NewTelnetLine(fd, owned, {});
+}
+
+std::unique_ptr<SerialDevice> NewTelnetLine(int fd, bool owned, ThreadStarter start_thread) {
+  return std::make_unique<TelnetLine>(fd, owned, std::move(start_thread));
 }
 
 }  // namespace bk

@@ -10,8 +10,12 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/line_devices.h"
 #include "platform/programs.h"
@@ -310,6 +314,103 @@ TEST_F(TelnetLineTest, HangUpDuringAProgramEndsItsLine) {
   EXPECT_GE(programs->Run("/bin/cat", {}, child->Fd()), 0);
   child.reset();
   EXPECT_FALSE(line_->Carrier());
+}
+
+// ---- The pump's descriptors and thread ----
+
+// Entries of a /proc folder of this process: its open descriptors, its threads.
+int CountEntries(const char* folder) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    (void)entry;
+    ++n;
+  }
+  return n;
+}
+int OpenDescriptors() { return CountEntries("/proc/self/fd"); }
+int Threads() { return CountEntries("/proc/self/task"); }
+
+bool WaitFor(const std::function<bool()>& done) {
+  auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return true;
+}
+
+// A telnet line on a socket pair whose door end sits at a high descriptor number, so that when a
+// test closes it no file opened afterwards takes the number.
+class TelnetPumpTest : public TelnetFilterTest {
+ protected:
+  void SetUp() override {
+    TelnetFilterTest::SetUp();
+    if (IsSkipped()) return;
+    int pair[2];
+    ASSERT_EQ(0, socketpair(AF_UNIX, SOCK_STREAM, 0, pair));
+    door_ = fcntl(pair[0], F_DUPFD_CLOEXEC, 700);
+    ASSERT_GE(door_, 700);
+    close(pair[0]);
+    caller_ = pair[1];
+  }
+  void Open(ThreadStarter start) {
+    line_ = NewTelnetLine(door_, false, std::move(start));
+    ASSERT_EQ(kDoorRequests, ReceiveRaw(caller_, kDoorRequests.size()));
+  }
+  void TearDown() override {
+    line_.reset();
+    for (int fd : {door_, caller_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  int door_ = -1;
+  int caller_ = -1;
+  std::unique_ptr<SerialDevice> line_;
+};
+
+TEST_F(TelnetPumpTest, ASocketClosedUnderThePumpEndsIt) {
+  Open({});
+  const int threads = Threads();
+  std::unique_ptr<ChildLine> child = line_->OpenChildLine();
+  ASSERT_TRUE(isatty(child->Fd()));
+  ASSERT_EQ(threads + 1, Threads());
+  close(door_);
+  door_ = -1;
+  // The child's output wakes the pump, which then finds its socket no longer open.
+  ASSERT_EQ(1, write(child->Fd(), "x", 1));
+  EXPECT_TRUE(WaitFor([&] { return Threads() == threads; })) << "the pump still runs";
+  child.reset();
+}
+
+TEST_F(TelnetPumpTest, APumpLeavesNothingOpenAndTheLineTheDoorsAgainEvenWithoutAThread) {
+  bool fail = false;
+  Open([&fail](std::function<void()> body) {
+    if (fail)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread(std::move(body));
+  });
+  SendRaw(caller_, Bytes({255, kTelnetWill, kTelnetBinary}) + "a");
+  ASSERT_EQ("a", ReadLine(*line_, 1));
+  ASSERT_TRUE(line_->Carrier());
+  const int descriptors = OpenDescriptors();
+  for (bool no_thread : {false, true}) {
+    SCOPED_TRACE(no_thread ? "the thread could not start" : "the pump ran");
+    fail = no_thread;
+    {
+      std::unique_ptr<ChildLine> child = line_->OpenChildLine();
+      if (no_thread) {
+        EXPECT_EQ(door_, child->Fd()) << "the child gets the socket, as when there is no pty";
+        EXPECT_EQ(descriptors, OpenDescriptors()) << "the pty or the wake pipe is still open";
+      } else {
+        EXPECT_TRUE(isatty(child->Fd()));
+      }
+    }
+    EXPECT_EQ(descriptors, OpenDescriptors());
+    // The door's own line-end rule again, not a transfer's: a binary caller's CR LF is CR.
+    SendRaw(caller_, "x\r\n");
+    EXPECT_EQ("x\r", ReadLine(*line_, 2));
+  }
 }
 
 TEST(TelnetLineNameTest, OtherDescriptorsAndBadHandles) {
