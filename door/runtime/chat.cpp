@@ -190,11 +190,6 @@ void LinePut(uint8_t c) {
   WriteByte(c);
 }
 
-int32_t SecondsSince(int32_t then) {
-  int32_t elapsed = TimeOfDay() - then;
-  return elapsed < 0 ? elapsed + 86400 : elapsed;
-}
-
 void LineEnds() {
   DoorWriteLn("");
   DoorWriteLn("");
@@ -208,7 +203,7 @@ void LineChat(int32_t started) {
   int32_t status_drawn = started;
   for (;;) {
     if (RemoteMode() && !CarrierPresent()) EndProgram(0);
-    if (SecondsSince(status_drawn) > kStatusRefreshSeconds) {
+    if (ElapsedSince(status_drawn) > kStatusRefreshSeconds) {
       DrawStatusLine(false);
       status_drawn = TimeOfDay();
     }
@@ -281,10 +276,11 @@ void ChatMode() {
   } else {
     LineChat(started);
   }
-  RepaintFromBuffer(copy.data(), col, row, fg, bg);
+  RepaintFromBuffer(copy, col, row, fg, bg);
 }
 
-void RepaintFromBuffer(const uint8_t* copy, int col, int row, int fg, int bg) {
+void RepaintFromBuffer(std::span<const uint8_t, kScreenBytes> copy, int col, int row, int fg,
+                       int bg) {
   SetColor(fg, bg);
   ClearScreenKeepColor();
   // The cells go out a row at a time: the same bytes as one write a cell, far fewer writes.
@@ -293,12 +289,13 @@ void RepaintFromBuffer(const uint8_t* copy, int col, int row, int fg, int bg) {
     std::string text;
     const int last_col = r == 23 ? 78 : kScreenColumns;  // the window must not scroll
     for (int c = 1; c <= last_col; ++c) {
-      const uint8_t* cell = copy + ((r - 1) * kScreenColumns + (c - 1)) * 2;
-      if (Call.AnsiEnabled && cell[1] != last_attr) {
-        last_attr = cell[1];
+      const size_t at = static_cast<size_t>(((r - 1) * kScreenColumns + (c - 1)) * 2);
+      const uint8_t ch = copy[at], attr = copy[at + 1];
+      if (Call.AnsiEnabled && attr != last_attr) {
+        last_attr = attr;
         text += AnsiColorText(last_attr);
       }
-      text.push_back(static_cast<char>(cell[0]));
+      text.push_back(static_cast<char>(ch));
     }
     DoorWrite(text);
   }
@@ -340,7 +337,7 @@ void DosShell() {
 
   RestoreScreenRegion(1, 1, kScreenColumns, kScreenRows, copy);
   LocalGotoXY(col, row);
-  RepaintFromBuffer(copy.data(), col, row, fg, bg);
+  RepaintFromBuffer(copy, col, row, fg, bg);
 }
 
 }  // namespace bk

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "door/runtime/input.h"
+#include "platform/cells.h"
 
 namespace bk {
 
-// Clears both screens and resends rows 1-23 of a 4000-byte screen copy, then returns to the
-// position (col, row) and the colour (fg, bg).
-void RepaintFromBuffer(const uint8_t* copy, int col, int row, int fg, int bg);
+// Clears both screens and resends rows 1-23 of a whole screen's copy (2 bytes a cell, character
+// and attribute, row by row), then returns to the position (col, row) and the colour (fg, bg).
+void RepaintFromBuffer(std::span<const uint8_t, kScreenBytes> copy, int col, int row, int fg,
+                       int bg);
 
 }  // namespace bk

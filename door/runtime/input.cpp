@@ -19,6 +19,7 @@ namespace bk {
 namespace {
 
 constexpr int32_t kInactivityPeriodSeconds = 60;
+constexpr int32_t kSecondsPerDay = 86400;
 constexpr int kPeriodsBeforeEnd = 3;
 constexpr int kEndingPauseMs = 1000;
 constexpr int kKeyPollMs = 100;
@@ -45,13 +46,6 @@ constexpr int kMostSequenceBytes = 32;
 // A byte read from the line while decoding a key that turned out not to belong to it: the next
 // key starts with it.
 int held_back_byte = -1;
-
-// Seconds from then to now, across midnight.
-int32_t ElapsedSince(int32_t then) {
-  int32_t elapsed = TimeOfDay() - then;
-  if (elapsed < 0) elapsed += 86400;
-  return elapsed;
-}
 
 void TakeFiveMinutes() {
   Call.TimeLimit = static_cast<int16_t>(Call.TimeLimit - kSysopMinutesStep);
@@ -211,7 +205,11 @@ uint8_t TakeCallerByte() {
 
 }  // namespace
 
-void ResetKeyInput() { held_back_byte = -1; }
+int32_t ElapsedSince(int32_t then) {
+  int32_t elapsed = TimeOfDay() - then;
+  if (elapsed < 0) elapsed += kSecondsPerDay;
+  return elapsed;
+}
 
 KeyWaitLimits StartKeyWait() {
   DrawStatusLine(false);

@@ -318,6 +318,18 @@ TEST_F(ChatTest, LineChatWrapKeepsTheSpace) {
             sent.find(std::string(74, 'a') + " hell\b \b\b \b\b \b\b \b \r\nhello"));
 }
 
+// The line chat redraws the status line once a minute, across midnight too.
+TEST_F(ChatTest, LineChatRedrawsTheStatusLineEveryMinutePastMidnight) {
+  GoRemote(2400);
+  Call.AnsiEnabled = false;
+  clock_.SetTimeOfDay(23 * 3600 + 59 * 60 + 30);
+  Call.LogonTime = TimeOfDay() - (4 * 60 + 50);  // on for 4 minutes 50 seconds
+  ThenSysopTypes("\x1b", "Time On  :   5");
+  EXPECT_EQ(-1, RunUntilEnd(ChatMode));
+  EXPECT_EQ("Time On  :   5", shot_.RowText(24).substr(65, 14));
+  EXPECT_LT(TimeOfDay(), 60);  // the minute passed midnight
+}
+
 TEST_F(ChatTest, LineChatFormFeedClearsBothScreens) {
   GoRemote(2400);
   Call.AnsiEnabled = false;
