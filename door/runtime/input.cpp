@@ -211,6 +211,8 @@ int32_t ElapsedSince(int32_t then) {
   return elapsed;
 }
 
+void ResetKeyInput() { held_back_byte = -1; }
+
 KeyWaitLimits StartKeyWait() {
   DrawStatusLine(false);
   return KeyWaitLimits{TimeOfDay(), 0};
