@@ -2,6 +2,7 @@
 #include "tools/common/color_conversion.h"
 
 #include "door/data/record_file.h"
+#include "tools/common/one_record_file.h"
 #include "tools/common/tool_console.h"
 
 namespace bk {
@@ -25,28 +26,10 @@ OldColorScheme Version10ColorDefaults() {
 }
 
 void ConvertColorScheme() {
-  OldColorScheme old;
-  if (DataFilePresent(kColorFileName)) {
-    OldColorBytes bytes;
-    ReadRecord(kColorFileName, 1, bytes.data(), bytes.size());
-    old = DecodeOldColorScheme(bytes);
-  } else {
-    old = Version10ColorDefaults();
-    CreateEmptyDataFile(kColorFileName);
-    OldColorBytes bytes = EncodeOldColorScheme(old);
-    WriteRecord(kColorFileName, 1, bytes.data(), bytes.size());
-  }
-
-  ColorScheme scheme;
-  if (DataFilePresent(kNewColorFileName)) {
-    ColorBytes bytes;
-    ReadRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
-    scheme = DecodeColorScheme(bytes);
-  } else {
-    CreateEmptyDataFile(kNewColorFileName);
-    ColorBytes bytes = EncodeColorScheme(scheme);
-    WriteRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
-  }
+  const OldColorScheme old = LoadOrCreateOneRecord(kColorFileName, Version10ColorDefaults(),
+                                                   EncodeOldColorScheme, DecodeOldColorScheme);
+  ColorScheme scheme =
+      LoadOrCreateOneRecord(kNewColorFileName, ColorScheme{}, EncodeColorScheme, DecodeColorScheme);
 
   for (size_t i = 0; i < old.size(); ++i) scheme.*kColors[i] = old[i];
   ConsoleLine("Writing Color.Dat");

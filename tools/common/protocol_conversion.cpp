@@ -2,6 +2,7 @@
 #include "tools/common/protocol_conversion.h"
 
 #include "door/data/record_file.h"
+#include "tools/common/one_record_file.h"
 #include "tools/common/tool_console.h"
 
 namespace bk {
@@ -25,29 +26,11 @@ ProtocolTable Version14ProtocolDefaults() {
 }
 
 void ConvertProtocolTable() {
-  OldProtocolTable old;
-  if (DataFilePresent(kProtocolFileName)) {
-    OldProtocolBytes bytes;
-    ReadRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
-    old = DecodeOldProtocolTable(bytes);
-  } else {
-    old = Version13ProtocolDefaults();
-    CreateEmptyDataFile(kProtocolFileName);
-    OldProtocolBytes bytes = EncodeOldProtocolTable(old);
-    WriteRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
-  }
-
-  ProtocolTable table;
-  if (DataFilePresent(kNewProtocolFileName)) {
-    ProtocolBytes bytes;
-    ReadRecord(kNewProtocolFileName, 1, bytes.data(), bytes.size());
-    table = DecodeProtocolTable(bytes);
-  } else {
-    table = Version14ProtocolDefaults();
-    CreateEmptyDataFile(kNewProtocolFileName);
-    ProtocolBytes bytes = EncodeProtocolTable(table);
-    WriteRecord(kNewProtocolFileName, 1, bytes.data(), bytes.size());
-  }
+  const OldProtocolTable old =
+      LoadOrCreateOneRecord(kProtocolFileName, Version13ProtocolDefaults(), EncodeOldProtocolTable,
+                            DecodeOldProtocolTable);
+  ProtocolTable table = LoadOrCreateOneRecord(kNewProtocolFileName, Version14ProtocolDefaults(),
+                                              EncodeProtocolTable, DecodeProtocolTable);
 
   table.RecordNumber = old.RecordNumber;
   table.ArchiverPath = old.ArchiverPath;
