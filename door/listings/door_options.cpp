@@ -2,6 +2,9 @@
 #include "door/listings/door_options.h"
 
 #include <cstdio>
+#include <string>
+
+#include "generated/version.h"
 
 namespace bk {
 namespace {
@@ -56,7 +59,7 @@ DoorOptions ReadDoorOptions(const std::vector<std::string>& args) {
 std::string DoorUsage() { return kUsage; }
 
 std::string DoorVersionLine(std::string_view build_version) {
-  return "BoardKeep 1.4 (build " + std::string(build_version) + ")";
+  return std::string("BoardKeep ") + kVersion + " (build " + std::string(build_version) + ")";
 }
 
 int AnswerDoorOptions(const std::vector<std::string>& args, std::string_view build_version) {

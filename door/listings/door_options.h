@@ -21,7 +21,7 @@ DoorOptions ReadDoorOptions(const std::vector<std::string>& args);
 // The usage: the command-line forms, the configuration file, the environment variables.
 std::string DoorUsage();
 
-// "BoardKeep 1.4" and the build's own version, without a line end.
+// "BoardKeep <kVersion> (build <build_version>)", without a line end.
 std::string DoorVersionLine(std::string_view build_version);
 
 // Prints what the options ask for and returns the exit code (0 for --help and --version, 2 for

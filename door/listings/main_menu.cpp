@@ -29,6 +29,7 @@
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 #include "door/setup/setup_menu.h"
+#include "generated/version.h"
 
 namespace bk {
 
@@ -100,13 +101,13 @@ void ShowTitle() {
   if (ExtendedAnsiActive()) {
     GotoXY(43, 13);
     SetWhiteOnGray();
-    DoorWrite("v1.4");
+    DoorWrite(std::string("v") + kVersion);
     for (int i = 0; i < 6; ++i) DoorNewLine();
     GotoXY(34, 21);
   } else {
     DoorNewLine();
     SetWhite();
-    DoorWriteLn(CenterText("v 1.4"));
+    DoorWriteLn(CenterText(std::string("v ") + kVersion));
     RepeatChar(' ', 32);
   }
   PausePrompt();
@@ -117,7 +118,7 @@ void ShowExitBanner() {
   DoorNewLine();
   if (Call.AnsiEnabled) GotoXY(1, 23);
   SetCyan();
-  DoorWriteLn("BoardKeep v1.4");
+  DoorWriteLn(std::string("BoardKeep v") + kVersion);
   SetCyan();
   DoorWrite("Compiled ");
   SetWhite();
@@ -165,7 +166,7 @@ void DrawMainMenu() {
   SetMagenta();
   DoorWrite("BoardKeep ");
   SetLightMagenta();
-  DoorWrite("v1.4  ");
+  DoorWrite(std::string("v") + kVersion + "  ");
   DoorNewLine();
   if (ExtendedAnsiActive()) {
     MainMenuScreen(IsSysop);

@@ -14,6 +14,7 @@
 #include "door/screens/plain_menu.h"
 #include "door/setup/protocol_setup.h"
 #include "door/setup/sysop_level.h"
+#include "generated/version.h"
 
 namespace bk {
 
@@ -151,7 +152,7 @@ void DrawPlainSetupMenu() {
   SetMagenta();
   DoorWrite("BoardKeep ");
   SetLightMagenta();
-  DoorWrite("v1.4  ");
+  DoorWrite(std::string("v") + kVersion + "  ");
   DoorNewLine();
   DoorNewLine();
   DoorNewLine();

@@ -11,6 +11,7 @@
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
 #include "door/runtime/ending.h"
+#include "generated/version.h"
 #include "tools/common/old_layouts.h"
 #include "tools/common/tool_console.h"
 
@@ -56,8 +57,8 @@ void RefuseConvertedFiles(std::initializer_list<LayoutGuard> guards) {
   bool refused = false;
   for (const LayoutGuard& guard : guards) {
     if (!guard.converted()) continue;
-    ConsoleLine(std::string(guard.file_name) +
-                " is already in the 1.4 layout: nothing was converted.");
+    ConsoleLine(std::string(guard.file_name) + " is already in the " + kVersion +
+                " layout: nothing was converted.");
     refused = true;
   }
   if (refused) EndProgram(kExitAlreadyConverted);
