@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::string_view kAdFolder = " ADS\\";
 constexpr int kMaxNameLength = 12;
+static_assert(kMaxNameLength <= kMaxText);
 constexpr std::string_view kNamePrompt = "Enter the name of the file \xaf ";
 
 // The records read by the uniqueness scan; CurrentListing stays as it is.

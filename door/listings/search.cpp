@@ -2,6 +2,7 @@
 // order and shows every listing that meets it as a card with the Continue prompt.
 #include "door/listings/search.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -49,7 +50,7 @@ struct Criterion {
 
 constexpr std::string_view kArtPromptTail = "\xAF\xAF\xAF ";
 
-const Criterion kCriteria[] = {
+constexpr Criterion kCriteria[] = {
     {'A', "AreaCode", Rule::kAsTyped, L::kAreaCode, L::kAreaCodeCap, 3, 18,
      "Enter areacode to search for ", "0 to quit", "Enter areacode to search for ", 22},
     {'B', "Exchange", Rule::kAsTyped, L::kExchange, L::kExchangeCap, 3, 18,
@@ -70,6 +71,11 @@ const Criterion kCriteria[] = {
     {'I', "Software", Rule::kUpperCased, L::kSoftwareName, L::kText60, 11, 14,
      "Enter string for software search", "ENTER to quit", "Enter string for software search ", 15},
 };
+
+// An entry and a field searched both fit a text's one length byte.
+static_assert(std::ranges::all_of(kCriteria, [](const Criterion& c) {
+  return c.max_length <= static_cast<int>(kMaxText) && c.capacity <= kMaxText;
+}));
 
 constexpr int32_t kMaxNodesEntry = 32000;
 constexpr int32_t kMaxSpeedEntry = 115999;

@@ -9,6 +9,7 @@
 #include "door/data/protocol_table.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
+#include "door/runtime/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "door/screens/plain_menu.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::string_view kProtocolSetupKeys = "ABCDEQ?Z";
 constexpr int kFieldLength = 40;
+static_assert(kFieldLength <= kMaxText);
 
 constexpr PlainMenuItem kPlainItems[] = {
     {'A', "XModem"}, {'B', "YModem"},    {'C', "YModem-G"},           {'D', "ZModem"},

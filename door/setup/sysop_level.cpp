@@ -17,6 +17,7 @@ namespace {
 // The setup stores 1 to 9998; 0 stays the "not set yet" value of a fresh Color.Dat.
 constexpr int16_t kMaxSysopLevel = 9998;
 constexpr int kLevelEntryLength = 4;
+static_assert(kLevelEntryLength <= kMaxText);
 
 std::string NoticeEdge(char left, char right) {
   return CenterText(std::string(1, left) + std::string(35, '\xCD') + right);
