@@ -20,7 +20,7 @@ void RegisterShutdown(std::function<void()> shutdown);
 [[noreturn]] void EndProgram(int code);
 
 // Undoes one switch of the door's state, once: when the scope holding the guard ends, or
-// earlier, when EndProgram ends the program meanwhile: it undoes every guard still alive,
+// earlier, when the program ends inside that scope. EndProgram undoes every guard still alive,
 // innermost first, before the shutdown runs, so that the shutdown finds the door as it is outside
 // them. Guards nest as the scopes holding them do.
 class ScopedUndo {
