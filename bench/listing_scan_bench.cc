@@ -12,6 +12,7 @@
 
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "platform/files.h"
 
@@ -20,17 +21,16 @@ namespace {
 
 constexpr int16_t kMaxListings = 32767;
 
-// A temporary working directory holding the full database, for one benchmark.
+// A temporary working folder holding the full database, for one benchmark.
 class FullDatabase {
  public:
   FullDatabase() {
-    old_dir_ = std::filesystem::current_path();
     std::string pattern = (std::filesystem::temp_directory_path() / "bk-bench-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    std::filesystem::current_path(dir_);
+    Env.working_folder = dir_.string();
     ListingRecord l = BuiltInListing(3);
     l.Status = kStatusEntered;
-    std::ofstream out(kListingFileName, std::ios::binary);
+    std::ofstream out(dir_ / kListingFileName, std::ios::binary);
     for (int n = 1; n <= kMaxListings; ++n) {
       l.RecordNumber = static_cast<int16_t>(n);
       l.BoardName = "Board number " + std::to_string(n);
@@ -39,12 +39,12 @@ class FullDatabase {
     }
   }
   ~FullDatabase() {
-    std::filesystem::current_path(old_dir_);
+    Env.working_folder.clear();
     std::filesystem::remove_all(dir_);
   }
 
  private:
-  std::filesystem::path old_dir_, dir_;
+  std::filesystem::path dir_;
 };
 
 void BM_ScanWithReadListing(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // What the DOS stand-ins share: the Linux program found on PATH and run with no shell, and the
-// caller's line kept clean of diagnostics. DOS paths resolve through the door's ResolvePath.
+// caller's line kept clean of diagnostics. DOS paths resolve through the door's ResolvePath, from
+// the folder the stand-in was started in (the folder "").
 #pragma once
 
 #include <dirent.h>

@@ -186,7 +186,7 @@ std::string AsFileArgument(const std::string& path) {
 int Send(const std::string& program, std::vector<std::string> args,
          const std::vector<std::string>& files) {
   for (const std::string& file : files) {
-    args.push_back(AsFileArgument(bk::ResolvePath(file)));
+    args.push_back(AsFileArgument(bk::ResolvePath("", file)));
   }
   const int status = RunOnTheLine(program, args, "");
   if (status == 127) CancelPeer();
@@ -214,7 +214,7 @@ int Receive(const Command& command, const std::string& program, std::vector<std:
   const std::string name = cut == std::string::npos ? file : file.substr(cut + 1);
   const fs::path folder = cut == std::string::npos
                               ? fs::path(".")
-                              : fs::path(bk::ResolvePath(file.substr(0, cut + 1)));
+                              : fs::path(bk::ResolvePath("", file.substr(0, cut + 1)));
   const fs::path target = folder / name;
   std::string temp = (folder / ".dsz-XXXXXX").string();
   if (name.empty() || mkdtemp(temp.data()) == nullptr) {

@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
     Complain("zip is not on the PATH");
     return 127;
   }
-  args.push_back(AsFileArgument(bk::ResolvePath(ArchiveName(names[0]))));
+  args.push_back(AsFileArgument(bk::ResolvePath("", ArchiveName(names[0]))));
   for (size_t i = 1; i < names.size(); ++i) {
-    args.push_back(AsFileArgument(bk::ResolvePath(names[i])));
+    args.push_back(AsFileArgument(bk::ResolvePath("", names[i])));
   }
   return bk::compat::RunAndWait(zip, args, "");
 }

@@ -7,6 +7,7 @@
 #include "door/data/listing_record.h"
 #include "door/data/protocol_table.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "fuzz/fuzz_targets.h"
 #include "tools/common/layout_guard.h"
 #include "tools/common/listing_conversion.h"
@@ -48,8 +49,7 @@ int ConvertTarget(const uint8_t* data, size_t size) {
   // The whole input as the data files a converter is started on: the layout tests decide on
   // sizes and record numbers alone and never end the program.
   const std::filesystem::path& folder = CleanScratchFolder();
-  const std::filesystem::path old_dir = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  Env.working_folder = folder.string();
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   WriteBytes(folder / kListingFileName, bytes);
   WriteBytes(folder / kProtocolFileName, bytes);
@@ -59,7 +59,7 @@ int ConvertTarget(const uint8_t* data, size_t size) {
     FUZZ_CHECK(ProtocolFileConverted() == (size == protocol_layout::kRecordSize));
     FUZZ_CHECK(ColorFileConverted() == (size == color_layout::kRecordSize));
   });
-  std::filesystem::current_path(old_dir);
+  Env.working_folder.clear();
   FUZZ_CHECK(code == 0);
   return 0;
 }

@@ -35,9 +35,8 @@ std::string Encoded(const ListingRecord& l) {
 }  // namespace
 
 DoorWorld::DoorWorld(std::string_view keys, bool local) : keys_(keys), local_(local) {
-  const std::filesystem::path& folder = CleanScratchFolder();
-  old_dir_ = std::filesystem::current_path().string();
-  std::filesystem::current_path(folder);
+  folder_ = CleanScratchFolder();
+  Env.working_folder = folder_.string();
 
   Env.console = &console_;
   Env.clock = &clock_;
@@ -73,7 +72,7 @@ DoorWorld::~DoorWorld() {
   RegisterShutdown(nullptr);
   ClosePort();
   Env.open_line = nullptr;
-  std::filesystem::current_path(old_dir_);
+  Env.working_folder.clear();
 }
 
 void DoorWorld::FeedMore() {
@@ -106,15 +105,16 @@ void DoorWorld::WriteDataFiles(int16_t sysop_level, bool extended_ansi) {
     }
     listings += Encoded(l);
   }
-  WriteBytes(kListingFileName, listings);
-  std::filesystem::create_directory("ADS");
-  WriteBytes("ADS/FUZZ.ZIP", "an ad");
+  WriteBytes(folder_ / kListingFileName, listings);
+  std::filesystem::create_directory(folder_ / "ADS");
+  WriteBytes(folder_ / "ADS/FUZZ.ZIP", "an ad");
   ColorScheme colors;
   colors.SysopLevel = sysop_level;
   colors.ExtendedAnsi = extended_ansi ? 1 : 0;
   ColorBytes c = EncodeColorScheme(colors);
-  WriteBytes(kColorFileName, std::string(reinterpret_cast<const char*>(c.data()), c.size()));
-  WriteBytes("door.cfg", "GAP\r\n.\r\nFuzz Board\r\nFuzz Sysop\r\n0\r\n");
+  WriteBytes(folder_ / kColorFileName,
+             std::string(reinterpret_cast<const char*>(c.data()), c.size()));
+  WriteBytes(folder_ / "door.cfg", "GAP\r\n.\r\nFuzz Board\r\nFuzz Sysop\r\n0\r\n");
 }
 
 void DoorWorld::WriteDoorSys(int16_t security_level, bool ansi) {
@@ -124,7 +124,7 @@ void DoorWorld::WriteDoorSys(int16_t security_level, bool ansi) {
       std::to_string(security_level) + "\r\n1\r\n01/01/93\r\n3600\r\n60\r\n" +
       (ansi ? "GR" : "NG") + "\r\n";
   for (int i = 21; i <= 38; ++i) s += "0\r\n";
-  WriteBytes("DOOR.SYS", s);
+  WriteBytes(folder_ / "DOOR.SYS", s);
 }
 
 int DoorWorld::Run(const std::function<void()>& body) {
@@ -133,7 +133,7 @@ int DoorWorld::Run(const std::function<void()>& body) {
 }
 
 size_t DoorWorld::ListingRecords() const {
-  return ReadBytes(kListingFileName).size() / listing_layout::kRecordSize;
+  return ReadBytes(folder_ / kListingFileName).size() / listing_layout::kRecordSize;
 }
 
 void DoorWorld::ShowWhenAsked() const {
@@ -148,7 +148,7 @@ void DoorWorld::ShowWhenAsked() const {
 }
 
 void DoorWorld::CheckDataFiles() const {
-  const std::string listings = ReadBytes(kListingFileName);
+  const std::string listings = ReadBytes(folder_ / kListingFileName);
   FUZZ_CHECK(listings.size() % listing_layout::kRecordSize == 0);
   for (size_t k = 0; k * listing_layout::kRecordSize < listings.size(); ++k) {
     ListingBytes bytes;
@@ -157,11 +157,12 @@ void DoorWorld::CheckDataFiles() const {
     FUZZ_CHECK(EncodeListing(record) == bytes);
     FUZZ_CHECK(record.RecordNumber == static_cast<int16_t>(k + 1));
   }
-  if (std::filesystem::exists(kColorFileName)) {
-    FUZZ_CHECK(std::filesystem::file_size(kColorFileName) == color_layout::kRecordSize);
+  if (std::filesystem::exists(folder_ / kColorFileName)) {
+    FUZZ_CHECK(std::filesystem::file_size(folder_ / kColorFileName) == color_layout::kRecordSize);
   }
-  if (std::filesystem::exists(kProtocolFileName)) {
-    FUZZ_CHECK(std::filesystem::file_size(kProtocolFileName) == protocol_layout::kRecordSize);
+  if (std::filesystem::exists(folder_ / kProtocolFileName)) {
+    FUZZ_CHECK(std::filesystem::file_size(folder_ / kProtocolFileName) ==
+               protocol_layout::kRecordSize);
   }
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -49,7 +50,7 @@ class DoorWorld {
   FakeClock clock_;
   FakePrograms programs_;
   FakeSerialDevice* line_ = nullptr;
-  std::string old_dir_;
+  std::filesystem::path folder_;  // the door's working folder, with its data files
 };
 
 }  // namespace bk::fuzz

@@ -3,6 +3,7 @@
 // database and erases Listtext.Txt.
 #include "door/data/listing_db.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "fuzz/fuzz_targets.h"
 #include "tools/common/list_import.h"
 
@@ -19,8 +20,7 @@ int ListImportTarget(const uint8_t* data, size_t size) {
   FUZZ_CHECK(DecodeListing(EncodeListing(record)) == record);
 
   const std::filesystem::path& folder = CleanScratchFolder();
-  const std::filesystem::path old_dir = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  Env.working_folder = folder.string();
   std::string database;
   for (int n = 1; n <= 2; ++n) {
     ListingRecord l = BuiltInListing(n);
@@ -33,7 +33,7 @@ int ListImportTarget(const uint8_t* data, size_t size) {
   const int code = RunProgramBody(ImportListing);
   const std::string after = ReadBytes(folder / kListingFileName);
   const bool erased = !std::filesystem::exists(folder / kImportFileName);
-  std::filesystem::current_path(old_dir);
+  Env.working_folder.clear();
   FUZZ_CHECK(code == 0);
   FUZZ_CHECK(erased);
   FUZZ_CHECK(after.size() == 3 * listing_layout::kRecordSize);

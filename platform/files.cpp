@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 namespace bk {
 namespace {
@@ -48,30 +47,39 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of `dir` named `name`: the exact spelling when it exists, else the first entry (in
-// byte order, so the choice is stable) that differs only in letter case, else `name` itself.
+// The first entry of `dir` ("" for the process's working directory) in byte order, so that the
+// choice is stable, whose name differs from `name` only in letter case; "" when there is none.
+std::string EntryIgnoringCase(const std::string& dir, std::string_view name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return "";
+  std::string first;
+  while (struct dirent* entry = readdir(d)) {
+    if (SameIgnoringCase(entry->d_name, name) && (first.empty() || entry->d_name < first)) {
+      first = entry->d_name;
+    }
+  }
+  closedir(d);
+  return first;
+}
+
+// The entry of `dir` named `name`: the exact spelling when it exists, else the entry that differs
+// only in letter case, else `name` itself.
 std::string FindEntry(const std::string& dir, const std::string& name) {
   if (name == "." || name == "..") return name;
   if (Exists(dir.empty() ? name : dir + "/" + name)) return name;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return name;
-  std::vector<std::string> matches;
-  while (struct dirent* entry = readdir(d)) {
-    if (SameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
-  }
-  closedir(d);
-  if (matches.empty()) return name;
-  return *std::min_element(matches.begin(), matches.end());
+  std::string other = EntryIgnoringCase(dir, name);
+  return other.empty() ? name : other;
 }
 
-std::string DriveRoot(char letter) {
+std::string DriveRoot(const std::string& folder, char letter) {
   char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
   std::string var = std::string("BOARDKEEP_DRIVE_") + upper;
   if (const char* mapped = std::getenv(var.c_str()); mapped != nullptr && *mapped != '\0') {
-    return mapped;
+    return PathInFolder(folder, mapped);
   }
-  return std::string("drive_") +
-         static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+  return PathInFolder(
+      folder,
+      std::string("drive_") + static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
 }
 
 }  // namespace
@@ -83,14 +91,22 @@ int DosErrorFromErrno(int err, bool writing) {
   return writing ? kDosWriteError : kDosReadError;
 }
 
-std::string ResolvePath(std::string_view path) {
+std::string PathInFolder(const std::string& folder, std::string_view path) {
+  if (folder.empty() || (!path.empty() && path[0] == '/')) return std::string(path);
+  if (path.empty()) return folder;
+  return folder.back() == '/' ? folder + std::string(path) : folder + "/" + std::string(path);
+}
+
+std::string ResolvePath(const std::string& folder, std::string_view path) {
   std::string resolved;
   if (!path.empty() && (path[0] == '/' || path[0] == '\\')) {
     resolved.push_back('/');
   } else if (path.size() >= 2 && path[1] == ':' &&
              std::isalpha(static_cast<unsigned char>(path[0]))) {
-    resolved = DriveRoot(path[0]);
+    resolved = DriveRoot(folder, path[0]);
     path.remove_prefix(2);
+  } else {
+    resolved = folder;
   }
   size_t start = 0;
   while (start <= path.size()) {
@@ -111,7 +127,18 @@ std::string ResolvePath(std::string_view path) {
   return resolved.empty() ? "." : resolved;
 }
 
-std::string DataFilePath(std::string_view name) { return FindEntry("", std::string(name)); }
+std::string DataFilePath(const std::string& folder, std::string_view name) {
+  return PathInFolder(folder, FindEntry(folder, std::string(name)));
+}
+
+std::string FindFileInFolder(const std::string& dir, std::string_view name) {
+  std::string base = dir.empty() ? "." : dir;
+  if (base.back() != '/') base.push_back('/');
+  const std::string exact = base + std::string(name);
+  if (FileExists(exact)) return exact;
+  const std::string other = EntryIgnoringCase(base, name);
+  return other.empty() ? exact : base + other;
+}
 
 bool FileExists(const std::string& path) { return ProbeFile(path).ok(); }
 
@@ -233,6 +260,15 @@ FileStatus EraseFile(const std::string& path) {
 
 FileStatus RenameOver(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0) return Failed("rename", true);
+  return {};
+}
+
+FileStatus ProbeFolder(const std::string& folder) {
+  const std::string path = folder.empty() ? "." : folder;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return Failed("chdir", false);
+  if (!S_ISDIR(st.st_mode)) return FileStatus{kDosPathNotFound, "chdir"};
+  if (faccessat(AT_FDCWD, path.c_str(), X_OK, AT_EACCESS) != 0) return Failed("chdir", false);
   return {};
 }
 

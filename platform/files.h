@@ -23,16 +23,31 @@ constexpr int kDosWriteError = 101;
 // The DOS error number for a Linux errno; `writing` picks 101 over 100 for EIO.
 int DosErrorFromErrno(int err, bool writing);
 
-// Turns a DOS or Linux path into the Linux path to use. "/" and "\\" both separate, and empty
-// components (a trailing separator, a doubled one) are dropped; "X:" maps through
-// BOARDKEEP_DRIVE_X (default the folder drive_x in the working directory); a leading separator
-// starts at the root. Every component that exists in another letter case is found as it is on
-// disk, in absolute paths too; a component found nowhere keeps its spelling.
-std::string ResolvePath(std::string_view path);
+// The folder the door's relative names are found in is a value the calls below take, never the
+// process's current directory: "" stands for the process's own working directory (the real one,
+// the default, where a relative name stays relative as the door shows it), and a test gives its
+// own temporary folder. The door holds its folder in Env.working_folder.
 
-// A file in the working directory under the program's spelling (BrdKeep.Dat), or the existing
-// file whose name differs only in letter case.
-std::string DataFilePath(std::string_view name);
+// `path` (a Linux path) as it is reached from `folder`: folder/path, or path itself when it is
+// absolute or folder is "".
+std::string PathInFolder(const std::string& folder, std::string_view path);
+
+// Turns a DOS or Linux path into the Linux path to use from `folder`. "/" and "\\" both
+// separate, and empty components (a trailing separator, a doubled one) are dropped; "X:" maps
+// through BOARDKEEP_DRIVE_X (default the folder drive_x in `folder`; a relative mapping is taken
+// from `folder` too); a leading separator starts at the root. Every component that exists in
+// another letter case is found as it is on disk, in absolute paths too; a component found nowhere
+// keeps its spelling.
+std::string ResolvePath(const std::string& folder, std::string_view path);
+
+// A file in `folder` under the program's spelling (BrdKeep.Dat), or the existing file whose name
+// differs only in letter case.
+std::string DataFilePath(const std::string& folder, std::string_view name);
+
+// The file `name` in the Linux folder `dir` (already resolved): dir/name when a file of that
+// spelling opens for reading, else the entry whose name differs only in letter case (the first in
+// byte order), else dir/name.
+std::string FindFileInFolder(const std::string& dir, std::string_view name);
 
 // True when the file exists and can be opened for reading (the door's existence probe).
 bool FileExists(const std::string& path);
@@ -68,6 +83,9 @@ FileStatus Size(const std::string& path, int64_t* size);
 FileStatus EraseFile(const std::string& path);
 // Replaces `to` by `from` in one step, so that no moment passes without a file under `to`.
 FileStatus RenameOver(const std::string& from, const std::string& to);
+// Whether a program could be started in the folder ("" the process's own working directory):
+// ok, or the DOS error number of the change into it ("chdir") that would fail.
+FileStatus ProbeFolder(const std::string& folder);
 
 // An fcntl write lock on a whole existing file, held by the open file description: closing other
 // descriptors of the same file (every record transfer does) keeps it. Blocks until granted.

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/programs.h"
 
@@ -14,7 +16,13 @@ namespace {
 
 // In the child, between fork and exec: only async-signal-safe calls.
 [[noreturn]] void StartChild(const char* path, char* const argv[], int stdio_fd, int report_fd,
-                             int open_max) {
+                             int open_max, const char* folder) {
+  if (*folder != '\0' && chdir(folder) != 0) {
+    int err = errno;
+    ssize_t ignored = write(report_fd, &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+  }
   if (stdio_fd >= 0) {
     for (int target = 0; target <= 2; ++target) {
       if (stdio_fd != target && dup2(stdio_fd, target) < 0) break;
@@ -63,7 +71,16 @@ class IgnoreWhileWaiting {
 
 class PosixPrograms final : public Programs {
  public:
-  int Run(const std::string& path, const std::vector<std::string>& args, int stdio_fd) override {
+  using Programs::Run;
+  int Run(const std::string& given_path, const std::vector<std::string>& args, int stdio_fd,
+          const std::string& folder) override {
+    // A relative program path names the file from the door's directory, not the child's.
+    std::string path = given_path;
+    if (!folder.empty() && !path.empty() && path[0] != '/') {
+      std::error_code err;
+      const std::filesystem::path absolute = std::filesystem::absolute(path, err);
+      if (!err) path = absolute.string();
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -84,7 +101,9 @@ class PosixPrograms final : public Programs {
       close(report[1]);
       return -1;
     }
-    if (pid == 0) StartChild(path.c_str(), argv.data(), stdio_fd, report[1], open_max);
+    if (pid == 0) {
+      StartChild(path.c_str(), argv.data(), stdio_fd, report[1], open_max, folder.c_str());
+    }
     close(report[1]);
     int exec_error = 0;
     ssize_t got;

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 #include "platform/files.h"
 
 namespace bk {
@@ -179,7 +180,7 @@ ListingRecord BuiltInListing(int n) {
   return r;
 }
 
-std::string ListingFilePath() { return DataFilePath(kListingFileName); }
+std::string ListingFilePath() { return DataFilePath(Env.working_folder, kListingFileName); }
 
 void CountListings() { ListingCount = CountRecords(kListingFileName, L::kRecordSize); }
 
@@ -276,9 +277,10 @@ void EnsureListingDatabase() {
   }
   // A missing file is made by a hard link, which fails where another node made it first: two
   // nodes starting together in a new folder never replace each other's file.
-  const std::string temp = WriteSeedFile(kListingFileName);
+  const std::string file = PathInFolder(Env.working_folder, kListingFileName);
+  const std::string temp = WriteSeedFile(file);
   std::error_code err;
-  std::filesystem::create_hard_link(temp, kListingFileName, err);
+  std::filesystem::create_hard_link(temp, file, err);
   if (!err) {
     DropSeedFile(temp);
   } else if (err == std::errc::file_exists) {
@@ -291,7 +293,7 @@ void EnsureListingDatabase() {
     // A file system without hard links: an empty file is made where none is yet, and filled as
     // an empty one is.
     bool created = false;
-    EndUnlessOk(temp, CreateNew(kListingFileName, &created));
+    EndUnlessOk(temp, CreateNew(file, &created));
     ReplaceEmptyFile(temp);
   }
   CountListings();

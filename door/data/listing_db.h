@@ -56,7 +56,7 @@ class ListingFileLock {
   int fd_ = -1;
 };
 
-// The path BrdKeep.Dat is used under (found without regard to letter case).
+// The path BrdKeep.Dat is used under in the working folder (found without regard to letter case).
 std::string ListingFilePath();
 
 }  // namespace bk

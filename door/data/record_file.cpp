@@ -8,6 +8,7 @@
 #include <string>
 
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 
 namespace bk {
 namespace {
@@ -15,6 +16,9 @@ namespace {
 constexpr int64_t kMostRecords = 32767;
 
 int64_t RecordOffset(int64_t k, size_t n) { return (k - 1) * static_cast<int64_t>(n); }
+
+// The data file `name` in the door's working folder.
+std::string PathOf(std::string_view name) { return DataFilePath(Env.working_folder, name); }
 
 }  // namespace
 
@@ -27,7 +31,7 @@ void EndOnFileError(std::string_view name, const FileStatus& status) {
 }
 
 bool DataFilePresent(std::string_view name) {
-  const std::string path = DataFilePath(name);
+  const std::string path = PathOf(name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
@@ -43,7 +47,7 @@ bool DataFilePresent(std::string_view name) {
 }
 
 int16_t CountRecords(std::string_view name, size_t record_size) {
-  std::string path = DataFilePath(name);
+  std::string path = PathOf(name);
   // Anything but a regular file counts nothing, and is never opened here: a FIFO would block.
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -55,27 +59,25 @@ int16_t CountRecords(std::string_view name, size_t record_size) {
 }
 
 void ReadRecord(std::string_view name, int64_t k, uint8_t* buf, size_t n) {
-  EndOnFileError(name, ReadAt(DataFilePath(name), RecordOffset(k, n), buf, n));
+  EndOnFileError(name, ReadAt(PathOf(name), RecordOffset(k, n), buf, n));
 }
 
 void WriteRecord(std::string_view name, int64_t k, const uint8_t* buf, size_t n) {
-  EndOnFileError(name, WriteAt(DataFilePath(name), RecordOffset(k, n), buf, n));
+  EndOnFileError(name, WriteAt(PathOf(name), RecordOffset(k, n), buf, n));
 }
 
-void CreateEmptyDataFile(std::string_view name) {
-  EndOnFileError(name, CreateEmpty(DataFilePath(name)));
-}
+void CreateEmptyDataFile(std::string_view name) { EndOnFileError(name, CreateEmpty(PathOf(name))); }
 
 int64_t DataFileSize(std::string_view name) {
   int64_t size = 0;
-  EndOnFileError(name, Size(DataFilePath(name), &size));
+  EndOnFileError(name, Size(PathOf(name), &size));
   return size;
 }
 
-void EraseDataFile(std::string_view name) { EndOnFileError(name, EraseFile(DataFilePath(name))); }
+void EraseDataFile(std::string_view name) { EndOnFileError(name, EraseFile(PathOf(name))); }
 
 void RenameDataFile(std::string_view from, std::string_view to) {
-  EndOnFileError(from, RenameOver(DataFilePath(from), DataFilePath(to)));
+  EndOnFileError(from, RenameOver(PathOf(from), PathOf(to)));
 }
 
 }  // namespace bk

@@ -79,7 +79,9 @@ bool AdNameInUse(const std::string& name) {
 }
 
 // The ad's file is in ADS\ (a listing may name one that was never uploaded or was removed).
-bool AdFileExists(const std::string& name) { return FileExists(ResolvePath("ADS\\" + name)); }
+bool AdFileExists(const std::string& name) {
+  return FileExists(ResolvePath(Env.working_folder, "ADS\\" + name));
+}
 
 }  // namespace
 

@@ -373,7 +373,7 @@ bool EditListingForm(const FormStore& store) {
 
 void EraseAdFile(const std::string& ad_file) {
   if (!IsPlainFileName(ad_file)) return;
-  std::filesystem::path path = ResolvePath("ADS\\" + ad_file);
+  std::filesystem::path path = ResolvePath(Env.working_folder, "ADS\\" + ad_file);
   std::error_code err;
   std::filesystem::file_status status = std::filesystem::symlink_status(path, err);
   // Only a file (or a link, which goes itself) inside ADS\ is erased, never a directory.

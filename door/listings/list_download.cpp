@@ -210,7 +210,7 @@ void DiscardTransferTail() {
 class ListFolder {
  public:
   ListFolder() {
-    std::string name = "BKXXXXXX";
+    std::string name = PathInFolder(Env.working_folder, "BKXXXXXX");
     if (mkdtemp(name.data()) == nullptr) {
       EndOnFileError(kListFileName, {DosErrorFromErrno(errno, true), "create"});
     }
@@ -228,33 +228,20 @@ class ListFolder {
   std::string name_;
 };
 
-// The programs work in the list's folder, where the command lines name their files; the door
-// returns to its working folder afterwards, also when the call ends meanwhile.
-class InFolder {
- public:
-  explicit InFolder(const std::string& folder) {
-    std::error_code err;
-    back_ = std::filesystem::current_path(err);
-    if (!err) std::filesystem::current_path(folder, err);
-    if (err) EndOnFileError(kListFileName, {DosErrorFromErrno(err.value(), false), "open"});
-  }
-  ~InFolder() {
-    std::error_code err;
-    std::filesystem::current_path(back_, err);
-  }
-  InFolder(const InFolder&) = delete;
-  InFolder& operator=(const InFolder&) = delete;
-
- private:
-  std::filesystem::path back_;
-};
+// The programs start in the list's folder, where the command lines name their files; a folder
+// they could not start in ends the download before either runs.
+void EndUnlessReachable(const std::string& folder) {
+  const FileStatus status = ProbeFolder(folder);
+  if (!status.ok()) EndOnFileError(kListFileName, {status.dos_error, "open"});
+}
 
 // A program's path as the working folder resolves it, made absolute so that it still holds
 // from another folder.
 std::string ProgramFromHere(const std::string& path) {
+  const std::string resolved = ResolvePath(Env.working_folder, path);
   std::error_code err;
-  const std::filesystem::path absolute = std::filesystem::absolute(ResolvePath(path), err);
-  return err ? ResolvePath(path) : absolute.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(resolved, err);
+  return err ? resolved : absolute.string();
 }
 
 }  // namespace
@@ -268,13 +255,12 @@ void DownloadList() {
 
 void ExportList() {
   if (DataFilePresent(kListFileName)) EraseDataFile(kListFileName);
-  ExportList(".");
+  ExportList(Env.working_folder);
 }
 
 void ExportList(const std::string& folder) {
   CountListings();
-  const std::string path =
-      folder == "." ? DataFilePath(kListFileName) : folder + "/" + kListFileName;
+  const std::string path = DataFilePath(folder, kListFileName);
   EndOnFileError(kListFileName, CreateEmpty(path));
   int64_t offset = 0;
   std::string text = ListHeader();
@@ -314,20 +300,24 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   return pick;
 }
 
-void SendList() { SendList("."); }
+void SendList() { SendList(Env.working_folder); }
 
 void SendList(const std::string& folder) {
   ClearScreen();
   const std::string archiver = ProgramFromHere(Protocols.ArchiverPath);
   const std::string protocol = ProgramFromHere(WorkingProgram);
-  const InFolder in_folder(folder);
+  EndUnlessReachable(folder);
   ShowNotice(kZipNotice);
-  RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst");
+  RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst", folder);
   ShowNotice(kReceiveNotice);
-  RunProgram(protocol, WorkingCommand + " bbslist.zip");
+  RunProgram(protocol, WorkingCommand + " bbslist.zip", folder);
 }
 
 void RunProgram(const std::string& path, const std::string& params) {
+  RunProgram(path, params, Env.working_folder);
+}
+
+void RunProgram(const std::string& path, const std::string& params, const std::string& folder) {
   if (Env.programs == nullptr) return;
   // The sysop sees the screen as the caller last saw it while the program runs.
   if (Env.console != nullptr) Env.console->Present(LocalScreen);
@@ -338,11 +328,11 @@ void RunProgram(const std::string& path, const std::string& params) {
     {
       // A telnet line gives the program a pty, pumped to the socket until `line` is released.
       const std::unique_ptr<ChildLine> line = OpenLineForChild();
-      Env.programs->Run(program, args, line != nullptr ? line->Fd() : -1);
+      Env.programs->Run(program, args, line != nullptr ? line->Fd() : -1, folder);
     }
     DiscardTransferTail();
   } else {
-    RunOnSysopTerminal(program, args);
+    RunOnSysopTerminal(program, args, {}, folder);
   }
 }
 

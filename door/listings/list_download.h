@@ -30,7 +30,9 @@ ProtocolPick ProtocolChoice(TransferDirection direction);
 void SendList(const std::string& folder);
 void SendList();
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
-// shell; in remote mode the caller's line is its standard input and output. Waits; reads no result.
+// shell, started in `folder` (the working folder when not given); in remote mode the caller's
+// line is its standard input and output. Waits; reads no result.
+void RunProgram(const std::string& path, const std::string& params, const std::string& folder);
 void RunProgram(const std::string& path, const std::string& params);
 
 }  // namespace bk

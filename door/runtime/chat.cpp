@@ -245,7 +245,7 @@ void LineChat(int32_t started) {
 std::string ShellProgram() {
   for (const char* var : {"COMSPEC", "SHELL"}) {
     const char* value = std::getenv(var);
-    if (value != nullptr && *value != '\0') return ResolvePath(value);
+    if (value != nullptr && *value != '\0') return ResolvePath(Env.working_folder, value);
   }
   return "/bin/sh";
 }
@@ -258,7 +258,7 @@ void RunShell() {
   if (console == nullptr || console->Headless() || Env.programs == nullptr) return;
   FlushOutput();  // the caller reads that the sysop has gone while the shell runs
   console->Present(LocalScreen);
-  RunOnSysopTerminal(ShellProgram(), {}, std::string(kShellNote) + "\r\n");
+  RunOnSysopTerminal(ShellProgram(), {}, std::string(kShellNote) + "\r\n", Env.working_folder);
 }
 
 }  // namespace
@@ -314,8 +314,12 @@ void DosShell() {
   DoorWriteLn("");
   DoorWriteLn("Your sysop has dropped to DOS.....");
 
+  // The shell starts in the working folder and cannot move the door, but it can remove that
+  // folder or take it away from the door: then the door ends as when it cannot return there.
   std::error_code ec;
-  const std::filesystem::path saved_dir = std::filesystem::current_path(ec);
+  const std::filesystem::path working_dir = Env.working_folder.empty()
+                                                ? std::filesystem::current_path(ec)
+                                                : std::filesystem::absolute(Env.working_folder, ec);
   const bool have_dir = !ec;
 
   SetLocalAttribute(7);
@@ -326,10 +330,10 @@ void DosShell() {
   RunShell();
 
   if (have_dir) {
-    std::filesystem::current_path(saved_dir, ec);
-    if (ec) {
-      int code = ec.value() == ENOENT ? kDosPathNotFound : DosErrorFromErrno(ec.value(), false);
-      std::fprintf(stderr, "%s: chdir error (%d)\n", saved_dir.c_str(), code);
+    const FileStatus back = ProbeFolder(working_dir.string());
+    if (!back.ok()) {
+      const int code = back.dos_error == kDosFileNotFound ? kDosPathNotFound : back.dos_error;
+      std::fprintf(stderr, "%s: chdir error (%d)\n", working_dir.c_str(), code);
       std::fflush(stderr);
       EndProgram(code);
     }

@@ -151,7 +151,7 @@ void ReadDoorConfig() {
   const std::string& name = command_line[0];
   Call.ConfigRead = true;
 
-  std::FILE* file = std::fopen(ResolvePath(name).c_str(), "rb");
+  std::FILE* file = std::fopen(ResolvePath(Env.working_folder, name).c_str(), "rb");
   if (file == nullptr) FailConfig(" ERROR: Unable to open file '" + name + "'!");
   TextItemReader in(file);
   std::string bbs_type = in.ReadText();
@@ -214,7 +214,7 @@ void DoorStartup() {
 
 std::string DropFileLineName() {
   if (command_line.empty() || LocalLogonAsked()) return "";
-  std::FILE* file = std::fopen(ResolvePath(command_line[0]).c_str(), "rb");
+  std::FILE* file = std::fopen(ResolvePath(Env.working_folder, command_line[0]).c_str(), "rb");
   if (file == nullptr) return "";
   TextItemReader in(file);
   std::string bbs_type = in.ReadText();

@@ -2,17 +2,14 @@
 // PCBoard's pair of binary files.
 #include "door/runtime/drop_files.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <span>
-#include <vector>
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "platform/files.h"
 
@@ -114,32 +111,8 @@ std::optional<int32_t> TextItemReader::ReadNumber() {
 
 // ---- Finding the files ----
 
-namespace {
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
 std::string FindDropFile(std::string_view dos_dir, std::string_view name) {
-  std::string dir = ResolvePath(dos_dir);
-  if (dir.empty()) dir = ".";
-  if (dir.back() != '/') dir.push_back('/');
-  std::string exact = dir + std::string(name);
-  if (FileExists(exact)) return exact;
-  std::vector<std::string> matches;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (struct dirent* entry = readdir(d)) {
-      if (SameIgnoringCase(entry->d_name, name)) matches.emplace_back(entry->d_name);
-    }
-    closedir(d);
-  }
-  if (matches.empty()) return exact;
-  return dir + *std::min_element(matches.begin(), matches.end());
+  return FindFileInFolder(ResolvePath(Env.working_folder, dos_dir), name);
 }
 
 // ---- The formats ----

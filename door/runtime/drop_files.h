@@ -42,7 +42,8 @@ bool IsLinuxDropPath(std::string_view drop_path);
 std::string DropFolderWithSeparator(std::string_view drop_path);
 
 // The Linux path of the file `name` in the DOS directory `dos_dir`: the directory resolved as a
-// DOS path, the name found there without regard to letter case (as spelled when absent).
+// DOS path from the working folder, the name found there without regard to letter case (as
+// spelled when absent).
 std::string FindDropFile(std::string_view dos_dir, std::string_view name);
 
 // A DOS text file read item by item; after every item the reading moves to the start of the next

@@ -1,5 +1,6 @@
-// The platform the door runs on: the sysop's console, the clock and the program runner, installed
-// once by main (real ones) or by a test (fakes). The caller's line belongs to serial_port.
+// The platform the door runs on: the sysop's console, the clock, the program runner and the
+// working folder, installed once by main (real ones) or by a test (fakes). The caller's line
+// belongs to serial_port.
 #pragma once
 
 #include <functional>
@@ -24,6 +25,10 @@ struct DoorEnvironment {
   std::function<std::unique_ptr<SerialDevice>(const std::string& line_name)> open_line_name;
   // The caller's line whatever port the drop file names (BOARDKEEP_LINE), "" when not set.
   std::string named_line;
+  // The folder the door's relative file names are found in and its programs start in: "" is the
+  // process's own working directory (main keeps it so; a test gives its temporary folder). The
+  // door never changes the process's directory.
+  std::string working_folder;
 };
 
 extern DoorEnvironment Env;

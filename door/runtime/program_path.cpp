@@ -8,6 +8,7 @@
 
 #include <string_view>
 
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "platform/files.h"
 
@@ -38,7 +39,7 @@ bool NamesAFile(const std::string& path) {
 }  // namespace
 
 std::string ProgramFilePath(const std::string& path, const std::string& door_folder) {
-  const std::string resolved = ResolvePath(path);
+  const std::string resolved = ResolvePath(Env.working_folder, path);
   if (NamesAFile(resolved) || door_folder.empty()) return resolved;
   const std::string name = UpperCase(std::string(FileName(path)));
   for (const StandIn& stand_in : kStandIns) {

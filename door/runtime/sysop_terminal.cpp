@@ -29,17 +29,19 @@ class ChildTerminal {
 }  // namespace
 
 int RunOnSysopTerminal(const std::string& program, const std::vector<std::string>& args,
-                       std::string_view note) {
+                       std::string_view note, const std::string& folder) {
   if (Env.programs == nullptr) return -1;
   Console* console = Env.console;
-  if (console == nullptr || console->Headless()) return Env.programs->Run(program, args, -1);
+  if (console == nullptr || console->Headless()) {
+    return Env.programs->Run(program, args, -1, folder);
+  }
   console->Suspend();
   const ScopedUndo resume([console] { console->Resume(); });
   const ChildTerminal terminal(console->TerminalPath());
   if (terminal.Fd() >= 0 && !note.empty()) {
     [[maybe_unused]] ssize_t ignored = write(terminal.Fd(), note.data(), note.size());
   }
-  return Env.programs->Run(program, args, terminal.Fd());
+  return Env.programs->Run(program, args, terminal.Fd(), folder);
 }
 
 }  // namespace bk

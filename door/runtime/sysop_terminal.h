@@ -13,8 +13,9 @@ namespace bk {
 // suspended for the run, `note` (when not empty) is written to the terminal before the program
 // starts, and the console is resumed after, repainting everything at its next Present, also when
 // the program ends meanwhile. Without one (headless or none) the program gets the door's own
-// standard input and output. Returns what the program runner returns (-1 without one).
+// standard input and output. The program starts in `folder` ("" the door's own directory).
+// Returns what the program runner returns (-1 without one).
 int RunOnSysopTerminal(const std::string& program, const std::vector<std::string>& args,
-                       std::string_view note = {});
+                       std::string_view note = {}, const std::string& folder = {});
 
 }  // namespace bk

@@ -54,9 +54,9 @@ void FakeSerialDevice::Write(const uint8_t* data, size_t n) {
   sent.append(reinterpret_cast<const char*>(data), n);
 }
 
-int FakePrograms::Run(const std::string& path, const std::vector<std::string>& args,
-                      int stdio_fd) {
-  calls.push_back({path, args, stdio_fd});
+int FakePrograms::Run(const std::string& path, const std::vector<std::string>& args, int stdio_fd,
+                      const std::string& folder) {
+  calls.push_back({path, args, stdio_fd, folder});
   if (on_run) on_run(calls.back());
   return result;
 }

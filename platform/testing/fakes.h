@@ -88,8 +88,11 @@ class FakePrograms final : public Programs {
     std::string path;
     std::vector<std::string> args;
     int stdio_fd;
+    std::string folder;  // where the child would have started ("" the door's own directory)
   };
-  int Run(const std::string& path, const std::vector<std::string>& args, int stdio_fd) override;
+  using Programs::Run;
+  int Run(const std::string& path, const std::vector<std::string>& args, int stdio_fd,
+          const std::string& folder) override;
 
   std::vector<Call> calls;
   // Runs during the call (a test can write the file a transfer would have brought).

@@ -14,10 +14,9 @@
 namespace bk {
 
 void DoorTest::SetUp() {
-  old_dir_ = std::filesystem::current_path();
   std::string pattern = (std::filesystem::temp_directory_path() / "bk-test-XXXXXX").string();
   dir_ = mkdtemp(pattern.data());
-  std::filesystem::current_path(dir_);
+  Env.working_folder = dir_.string();
 
   Env.console = &console_;
   Env.clock = &clock_;
@@ -32,7 +31,7 @@ void DoorTest::SetUp() {
 void DoorTest::TearDown() {
   RegisterShutdown(nullptr);
   ClosePort();
-  std::filesystem::current_path(old_dir_);
+  Env.working_folder.clear();
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
 }

@@ -1,5 +1,6 @@
 // The fixture every in-process door test uses: fakes for the platform, fresh door state, and a
-// temporary working directory that the test's files live in.
+// temporary folder, the door's working folder, that the test's files live in. The process's own
+// directory is never changed, so a test names its files dir_ / name.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,14 +27,11 @@ class DoorTest : public ::testing::Test {
   // A row of the local screen without trailing blanks.
   std::string Row(int row) const;
 
-  std::filesystem::path dir_;  // the working directory during the test
+  std::filesystem::path dir_;  // the door's working folder during the test
   FakeClock clock_;
   FakeConsole console_;
   FakePrograms programs_;
   FakeSerialDevice* line_ = nullptr;  // owned by the driver once GoRemote attached it
-
- private:
-  std::filesystem::path old_dir_;
 };
 
 // Reads a whole file as bytes ("" when missing).

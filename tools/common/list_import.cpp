@@ -4,6 +4,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/record_file.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "tools/common/tool_console.h"
 
@@ -109,7 +110,7 @@ void ImportListing() {
     EndProgram(1);
   }
 
-  const std::string import_path = DataFilePath(kImportFileName);
+  const std::string import_path = DataFilePath(Env.working_folder, kImportFileName);
   if (!ProbeFile(import_path).ok()) {
     ConsoleLine(std::string(kBells) + kMark + " Listtext.Txt not found!");
     return;

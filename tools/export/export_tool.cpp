@@ -10,6 +10,7 @@
 #include "door/data/record_file.h"
 #include "door/runtime/drop_files.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "tools/common/tool_console.h"
 #include "tools/export/web_export.h"
 
@@ -144,8 +145,8 @@ int RunExport(const std::vector<std::string>& args) {
     std::fprintf(stderr, "boardkeep-export: %s\n%s", error.c_str(), kUsage);
     return 1;
   }
-  // Every path on the command line is taken from the folder the tool was started in, before it
-  // moves to the door's folder.
+  // Every path on the command line is taken from the folder the tool was started in; only the
+  // door's data files are found in --folder.
   ExportOptions o = *parsed;
   o.html_dir = Absolute(o.html_dir);
   o.json_file = Absolute(o.json_file);
@@ -154,8 +155,9 @@ int RunExport(const std::vector<std::string>& args) {
   return RunTool([&] {
     std::string board_name;
     if (!o.config.empty()) board_name = BoardNameFromConfig(o.config);
-    if (!o.folder.empty() && ::chdir(o.folder.c_str()) != 0) {
-      EndOnFileError(o.folder, Failed("chdir", false));
+    if (!o.folder.empty()) {
+      EndOnFileError(o.folder, ProbeFolder(o.folder));
+      Env.working_folder = o.folder;
     }
     const std::time_t now = std::time(nullptr);
     const std::vector<ListingRecord> listings = ReadLiveListings();

@@ -29,42 +29,72 @@ TEST(FilesTest, ErrnoBecomesTheDosErrorNumber) {
   }
 }
 
+TEST(FilesTest, PathsAreTakenFromTheGivenFolder) {
+  const struct {
+    const char* folder;
+    const char* path;
+    const char* want;
+  } cases[] = {
+      {"", "BrdKeep.Dat", "BrdKeep.Dat"},  // the process's own directory: stays relative
+      {"", "/abs/x", "/abs/x"},
+      {"/door", "BrdKeep.Dat", "/door/BrdKeep.Dat"},
+      {"/door/", "ADS/X.ZIP", "/door/ADS/X.ZIP"},
+      {"/door", "/abs/x", "/abs/x"},
+      {"/door", "", "/door"},
+      {"node", "x", "node/x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.want, PathInFolder(c.folder, c.path)) << c.folder << " " << c.path;
+  }
+}
+
 class ResolvePathTest : public DoorTest {
  protected:
   void TearDown() override {
     unsetenv("BOARDKEEP_DRIVE_C");
     DoorTest::TearDown();
   }
-  static void Touch(const fs::path& p) {
-    if (p.has_parent_path()) fs::create_directories(p.parent_path());
+  // A file (and its folders) below the working folder.
+  void Touch(const fs::path& name) const {
+    const fs::path p = dir_ / name;
+    fs::create_directories(p.parent_path());
     WriteFileBytes(p, "x");
   }
+  // The working folder and the path below it that a resolution should give.
+  std::string Folder() const { return dir_.string(); }
+  std::string In(const std::string& below) const { return Folder() + "/" + below; }
 };
 
 TEST_F(ResolvePathTest, ComponentsAreFoundWithoutRegardToCase) {
   Touch("Ads/News.zip");
-  EXPECT_EQ("Ads/News.zip", ResolvePath("ADS\\NEWS.ZIP"));
-  EXPECT_EQ("Ads/News.zip", ResolvePath("ads/news.zip"));
+  EXPECT_EQ(In("Ads/News.zip"), ResolvePath(Folder(), "ADS\\NEWS.ZIP"));
+  EXPECT_EQ(In("Ads/News.zip"), ResolvePath(Folder(), "ads/news.zip"));
   // What does not exist keeps the spelling it was given, below what does.
-  EXPECT_EQ("Ads/NEW.ZIP", ResolvePath("ADS\\NEW.ZIP"));
-  EXPECT_EQ("UPLOAD/X.ZIP", ResolvePath("UPLOAD\\X.ZIP"));
+  EXPECT_EQ(In("Ads/NEW.ZIP"), ResolvePath(Folder(), "ADS\\NEW.ZIP"));
+  EXPECT_EQ(In("UPLOAD/X.ZIP"), ResolvePath(Folder(), "UPLOAD\\X.ZIP"));
 }
 
 TEST_F(ResolvePathTest, TheExactSpellingWinsOverAnotherCase) {
   Touch("news.zip");
   Touch("NEWS.ZIP");
-  EXPECT_EQ("NEWS.ZIP", ResolvePath("NEWS.ZIP"));
-  EXPECT_EQ("news.zip", ResolvePath("news.zip"));
-  EXPECT_EQ("NEWS.ZIP", DataFilePath("NEWS.ZIP"));
-  EXPECT_EQ("NEWS.ZIP", DataFilePath("News.Zip")) << "the first match in byte order";
+  EXPECT_EQ(In("NEWS.ZIP"), ResolvePath(Folder(), "NEWS.ZIP"));
+  EXPECT_EQ(In("news.zip"), ResolvePath(Folder(), "news.zip"));
+  EXPECT_EQ(In("NEWS.ZIP"), DataFilePath(Folder(), "NEWS.ZIP"));
+  EXPECT_EQ(In("NEWS.ZIP"), DataFilePath(Folder(), "News.Zip")) << "the first match in byte order";
+  EXPECT_EQ(In("NEWS.ZIP"), FindFileInFolder(Folder(), "News.Zip"));
+  EXPECT_EQ(In("news.zip"), FindFileInFolder(Folder(), "news.zip"));
 }
 
 TEST_F(ResolvePathTest, DriveLettersMapToFolders) {
   Touch("drive_c/BBS/Utils/PKZIP.EXE");
-  EXPECT_EQ("drive_c/BBS/Utils/PKZIP.EXE", ResolvePath("c:\\bbs\\utils\\pkzip.exe"));
+  EXPECT_EQ(In("drive_c/BBS/Utils/PKZIP.EXE"), ResolvePath(Folder(), "c:\\bbs\\utils\\pkzip.exe"));
   Touch("elsewhere/bbs/dsz.exe");
   setenv("BOARDKEEP_DRIVE_C", (dir_ / "elsewhere").c_str(), 1);
-  EXPECT_EQ((dir_ / "elsewhere").string() + "/bbs/dsz.exe", ResolvePath("C:\\BBS\\DSZ.EXE"));
+  EXPECT_EQ((dir_ / "elsewhere").string() + "/bbs/dsz.exe",
+            ResolvePath(Folder(), "C:\\BBS\\DSZ.EXE"));
+  // A mapping to a relative folder is taken from the working folder as well.
+  setenv("BOARDKEEP_DRIVE_C", "elsewhere", 1);
+  EXPECT_EQ(In("elsewhere/bbs/dsz.exe"), ResolvePath(Folder(), "C:\\BBS\\DSZ.EXE"));
 }
 
 // The forms a sysop writes a node folder in: absolute or relative, either separator, a trailing
@@ -81,9 +111,9 @@ TEST_F(ResolvePathTest, NodeFolderFormsAllReachTheSameFile) {
       {root + "/SBBS/NODE 1\\DOOR.SYS", want_abs},
       {root + "\\sbbs\\NODE 1\\door.sys", want_abs},
       {root + "//sbbs/node 1//door.sys", want_abs},
-      {"sbbs/node 1/door.sys", "Sbbs/Node 1/DOOR.SYS"},
-      {"SBBS\\NODE 1\\DOOR.SYS", "Sbbs/Node 1/DOOR.SYS"},
-      {"./SBBS/node 1/", "./Sbbs/Node 1"},
+      {"sbbs/node 1/door.sys", In("Sbbs/Node 1/DOOR.SYS")},
+      {"SBBS\\NODE 1\\DOOR.SYS", In("Sbbs/Node 1/DOOR.SYS")},
+      {"./SBBS/node 1/", In("./Sbbs/Node 1")},
       {root + "/SBBS/NODE 1/", root + "/Sbbs/Node 1"},
       {root + "/SBBS/NODE 1\\", root + "/Sbbs/Node 1"},
       // Below a component found nowhere the spelling stays as given.
@@ -91,27 +121,47 @@ TEST_F(ResolvePathTest, NodeFolderFormsAllReachTheSameFile) {
       {"/", "/"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.want, ResolvePath(c.path)) << c.path;
+    EXPECT_EQ(c.want, ResolvePath(Folder(), c.path)) << c.path;
   }
-  EXPECT_TRUE(FileExists(ResolvePath(root + "/SBBS/NODE 1/door.sys")));
+  EXPECT_TRUE(FileExists(ResolvePath(Folder(), root + "/SBBS/NODE 1/door.sys")));
 }
 
 TEST_F(ResolvePathTest, DataFilesKeepTheProgramsSpellingUntilAnotherCaseExists) {
-  EXPECT_EQ("BrdKeep.Dat", DataFilePath("BrdKeep.Dat"));
+  EXPECT_EQ(In("BrdKeep.Dat"), DataFilePath(Folder(), "BrdKeep.Dat"));
   Touch("BRDKEEP.DAT");
-  EXPECT_EQ("BRDKEEP.DAT", DataFilePath("BrdKeep.Dat"));
-  EXPECT_TRUE(FileExists(DataFilePath("BrdKeep.Dat")));
-  EXPECT_FALSE(FileExists("Protos.Dat"));
+  EXPECT_EQ(In("BRDKEEP.DAT"), DataFilePath(Folder(), "BrdKeep.Dat"));
+  EXPECT_TRUE(FileExists(DataFilePath(Folder(), "BrdKeep.Dat")));
+  EXPECT_FALSE(FileExists(In("Protos.Dat")));
+}
+
+// Whether a program could start in a folder, with the number the failed change into it gives.
+TEST_F(ResolvePathTest, FoldersAreProbedAsAChangeIntoThemWouldFail) {
+  Touch("plain");
+  fs::create_directory(dir_ / "sub");
+  const struct {
+    std::string folder;
+    int dos_error;
+  } cases[] = {
+      {"", 0},          {Folder(), 0},          {In("sub"), 0}, {In("missing"), 2},
+      {In("plain"), 3}, {In("plain/below"), 3},
+  };
+  for (const auto& c : cases) {
+    const FileStatus status = ProbeFolder(c.folder);
+    EXPECT_EQ(c.dos_error, status.dos_error) << c.folder;
+    if (!status.ok()) {
+      EXPECT_STREQ("chdir", status.operation);
+    }
+  }
 }
 
 TEST_F(ResolvePathTest, CreateNewNeverTruncatesAFileThatAppeared) {
   bool created = false;
-  EXPECT_TRUE(CreateNew("BrdKeep.Dat", &created).ok());
+  EXPECT_TRUE(CreateNew(In("BrdKeep.Dat"), &created).ok());
   EXPECT_TRUE(created);
   EXPECT_EQ("", ReadFileBytes(dir_ / "BrdKeep.Dat"));
   // Another node's records arrived meanwhile: a second creation leaves them be.
   WriteFileBytes(dir_ / "BrdKeep.Dat", "records of another node");
-  EXPECT_TRUE(CreateNew("BrdKeep.Dat", &created).ok());
+  EXPECT_TRUE(CreateNew(In("BrdKeep.Dat"), &created).ok());
   EXPECT_FALSE(created);
   EXPECT_EQ("records of another node", ReadFileBytes(dir_ / "BrdKeep.Dat"));
 }

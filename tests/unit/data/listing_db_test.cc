@@ -37,23 +37,22 @@ class ListingDbTest : public DoorTest {
       bytes.append(b.begin(), b.end());
     }
     bytes.append(extra_bytes, 'x');
-    WriteFileBytes("BrdKeep.Dat", bytes);
+    WriteFileBytes(dir_ / "BrdKeep.Dat", bytes);
+  }
+  // The names in the working folder, sorted.
+  std::vector<std::string> FolderNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 };
 
-// The names in the working folder, sorted.
-std::vector<std::string> FolderNames() {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(".")) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST_F(ListingDbTest, FreshStartWritesTheFourBuiltInListings) {
   EnsureListingDatabase();
-  EXPECT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(5300u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(4, ListingCount);
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
@@ -103,10 +102,10 @@ TEST_F(ListingDbTest, BuiltInListingsFollowTheirStructure) {
 }
 
 TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind) {
-  WriteFileBytes("BrdKeep.Dat", "");
+  WriteFileBytes(dir_ / "BrdKeep.Dat", "");
   EnsureListingDatabase();
   EXPECT_EQ(4, ListingCount);
-  ASSERT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
+  ASSERT_EQ(5300u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   for (int n = 1; n <= 4; ++n) {
     ListingRecord r;
     ReadListing(n, r);
@@ -116,17 +115,17 @@ TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind
   }
   EXPECT_EQ(std::vector<std::string>{"BrdKeep.Dat"}, FolderNames());
   // A missing file the same, through its own path.
-  std::filesystem::remove("BrdKeep.Dat");
+  std::filesystem::remove(dir_ / "BrdKeep.Dat");
   EnsureListingDatabase();
-  EXPECT_EQ(5300u, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(5300u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(std::vector<std::string>{"BrdKeep.Dat"}, FolderNames());
 }
 
 TEST_F(ListingDbTest, AStartNeverReplacesListingsAlreadyThere) {
   WriteRecords(2);
-  const std::string before = ReadFileBytes("BrdKeep.Dat");
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
   EnsureListingDatabase();
-  EXPECT_EQ(before, ReadFileBytes("BrdKeep.Dat"));
+  EXPECT_EQ(before, ReadFileBytes(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(2, ListingCount);
 }
 
@@ -134,17 +133,17 @@ TEST_F(ListingDbTest, APartOfARecordAtTheEndIsCutOffAtStartAndUnderTheLock) {
   // A save killed part way leaves 968 bytes of a record behind.
   WriteRecords(3, 968);
   EnsureListingDatabase();
-  EXPECT_EQ(3u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(3u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(3, ListingCount);
 
   WriteRecords(2, 500);
   { ListingFileLock lock; }
-  EXPECT_EQ(2u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(2u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   // Whole records are never touched.
   WriteRecords(2);
-  const std::string whole = ReadFileBytes("BrdKeep.Dat");
+  const std::string whole = ReadFileBytes(dir_ / "BrdKeep.Dat");
   { ListingFileLock lock; }
-  EXPECT_EQ(whole, ReadFileBytes("BrdKeep.Dat"));
+  EXPECT_EQ(whole, ReadFileBytes(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
@@ -176,18 +175,18 @@ TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
   }
   EXPECT_EQ(2, ListingCount);
   EXPECT_FALSE(WriteListingIfUnchanged(last, last));
-  EXPECT_EQ(2u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(2u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, AFileInAnotherLetterCaseIsUsed) {
   WriteRecords(2);
-  std::filesystem::rename("BrdKeep.Dat", "BRDKEEP.DAT");
+  std::filesystem::rename(dir_ / "BrdKeep.Dat", dir_ / "BRDKEEP.DAT");
   EnsureListingDatabase();
-  EXPECT_FALSE(std::filesystem::exists("BrdKeep.Dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "BrdKeep.Dat"));
   CountListings();
   EXPECT_EQ(2, ListingCount);
   WriteListing(Numbered(3, "Third"));
-  EXPECT_EQ(3u * 1325, std::filesystem::file_size("BRDKEEP.DAT"));
+  EXPECT_EQ(3u * 1325, std::filesystem::file_size(dir_ / "BRDKEEP.DAT"));
 }
 
 TEST_F(ListingDbTest, CountsWholeRecordsOnly) {
@@ -205,7 +204,7 @@ TEST_F(ListingDbTest, WritesAtTheRecordNumberAndAppendsOneRecord) {
   deleted.Status = kStatusDeleted;
   WriteListing(deleted);
   WriteListing(Numbered(5, "Fifth"));
-  EXPECT_EQ(5u * 1325, std::filesystem::file_size("BrdKeep.Dat"));
+  EXPECT_EQ(5u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(4, ListingCount) << "the write does not count";
   CountListings();
   EXPECT_EQ(5, ListingCount);
@@ -222,7 +221,7 @@ TEST_F(ListingDbTest, FailuresEndWithTheDosErrorAndAReport) {
   Ending missing = EndingOf([&] { WriteListing(Numbered(1, "x")); });
   EXPECT_EQ(2, missing.code);
   EXPECT_EQ("BrdKeep.Dat: open error (2)\n", missing.report);
-  EXPECT_FALSE(std::filesystem::exists("BrdKeep.Dat")) << "a write never creates the file";
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "BrdKeep.Dat")) << "a write never creates the file";
 
   WriteRecords(2, 100);
   ListingRecord r;
@@ -232,7 +231,7 @@ TEST_F(ListingDbTest, FailuresEndWithTheDosErrorAndAReport) {
 }
 
 TEST_F(ListingDbTest, AFolderInThePlaceOfTheFileIsAccessDenied) {
-  std::filesystem::create_directory("BrdKeep.Dat");
+  std::filesystem::create_directory(dir_ / "BrdKeep.Dat");
   EXPECT_EQ(5, EndingOf([] { EnsureListingDatabase(); }).code);
   ListingRecord r;
   EXPECT_EQ(5, EndingOf([&] { ReadListing(1, r); }).code);
@@ -242,18 +241,18 @@ TEST_F(ListingDbTest, AFolderInThePlaceOfTheFileIsAccessDenied) {
 TEST_F(ListingDbTest, AFullDiskIsAWriteError) {
   WriteRecords(1);
   EXPECT_EQ(101, ExitCodeWithFileLimit(1325, [&] { WriteListing(Numbered(2, "x")); }));
-  EXPECT_EQ(1325u, std::filesystem::file_size("BrdKeep.Dat"));
-  std::filesystem::remove("BrdKeep.Dat");
+  EXPECT_EQ(1325u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
+  std::filesystem::remove(dir_ / "BrdKeep.Dat");
   EXPECT_EQ(101, ExitCodeWithFileLimit(1000, [] { EnsureListingDatabase(); }));
   // The seeding stopped part way leaves neither a partial BrdKeep.Dat nor its seed behind.
   EXPECT_EQ(std::vector<std::string>{}, FolderNames());
 }
 
 // Whether another process could take a write lock on the file now, without waiting.
-bool OtherProcessCanLock(const char* path) {
+bool OtherProcessCanLock(const std::filesystem::path& path) {
   pid_t pid = fork();
   if (pid == 0) {
-    int fd = open(path, O_RDWR);
+    int fd = open(path.c_str(), O_RDWR);
     struct flock lock = {};
     lock.l_type = F_WRLCK;
     lock.l_whence = SEEK_SET;
@@ -266,18 +265,18 @@ bool OtherProcessCanLock(const char* path) {
 
 TEST_F(ListingDbTest, TheWriteLockOutlivesRecordTransfers) {
   WriteRecords(2);
-  EXPECT_TRUE(OtherProcessCanLock("BrdKeep.Dat"));
+  EXPECT_TRUE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
   {
     ListingFileLock lock;
-    EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+    EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
     // Each transfer opens and closes the file; the lock must survive those closes.
     ListingRecord r;
     ReadListing(1, r);
     CountListings();
     WriteListing(Numbered(3, "Third"));
-    EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+    EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
   }
-  EXPECT_TRUE(OtherProcessCanLock("BrdKeep.Dat"));
+  EXPECT_TRUE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, ANestedLockNeitherBlocksNorReleasesEarly) {
@@ -285,16 +284,16 @@ TEST_F(ListingDbTest, ANestedLockNeitherBlocksNorReleasesEarly) {
   {
     ListingFileLock outer;
     { ListingFileLock inner; }
-    EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+    EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
   }
-  EXPECT_TRUE(OtherProcessCanLock("BrdKeep.Dat"));
+  EXPECT_TRUE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, LockingAMissingDatabaseEndsTheProgram) {
   EXPECT_EQ(2, EndingOf([] { ListingFileLock lock; }).code);
   WriteRecords(1);
   ListingFileLock lock;  // the failed one left nothing behind
-  EXPECT_FALSE(OtherProcessCanLock("BrdKeep.Dat"));
+  EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(ListingScanTest, UpperCasedContainmentTouchesOnlyLettersAToZ) {
 }
 
 TEST_F(ListingScanTest, AFullListIsScannedToItsLastRecordAndNoFurther) {
-  WriteFileBytes(kListingFileName, Records(kMostRecords) + std::string(100, 'x'));
+  WriteFileBytes(dir_ / kListingFileName, Records(kMostRecords) + std::string(100, 'x'));
   CountListings();
   ASSERT_EQ(kMostRecords, ListingCount);
   ListingScan scan(ListingCount);
@@ -106,7 +106,7 @@ TEST_F(ListingScanTest, AFullListIsScannedToItsLastRecordAndNoFurther) {
 }
 
 TEST_F(ListingScanTest, AScanSeesWritesMadeBeforeABlockIsRead) {
-  WriteFileBytes(kListingFileName, Records(500));
+  WriteFileBytes(dir_ / kListingFileName, Records(500));
   CountListings();
   ListingScan scan(ListingCount);
   ASSERT_NE(nullptr, scan.Record(1));
@@ -119,11 +119,11 @@ TEST_F(ListingScanTest, AScanSeesWritesMadeBeforeABlockIsRead) {
 }
 
 TEST_F(ListingScanTest, AFileCutBackDuringTheScanEndsTheScanWhereItEnds) {
-  WriteFileBytes(kListingFileName, Records(400));
+  WriteFileBytes(dir_ / kListingFileName, Records(400));
   CountListings();
   ListingScan scan(ListingCount);
   ASSERT_NE(nullptr, scan.Record(1));
-  std::filesystem::resize_file(kListingFileName, 300 * L::kRecordSize + 10);
+  std::filesystem::resize_file(dir_ / kListingFileName, 300 * L::kRecordSize + 10);
   scan.Forget();
   EXPECT_NE(nullptr, scan.Record(300));
   EXPECT_EQ(nullptr, scan.Record(301));
@@ -177,42 +177,43 @@ TEST_F(ListingScanTest, SpecialFilesInPlaceOfTheDataFilesEndTheStartWithFive) {
   for (const DataFile& f : files) {
     for (const Special& s : specials) {
       SCOPED_TRACE(std::string(f.name) + " as " + s.what);
-      s.make(f.name);
+      const std::string path = (dir_ / f.name).string();
+      s.make(path.c_str());
       // In a child first: a start that hangs must not hang the test.
       const int code = ExitCodeWithin(10, f.load);
       EXPECT_EQ(5, code);
       if (code != 5) {
-        std::filesystem::remove(f.name);
+        std::filesystem::remove(path);
         continue;
       }
       Ending ending = EndingOf(f.load);
       EXPECT_EQ(5, ending.code);
       EXPECT_EQ(std::string(f.name) + ": open error (5)\n", ending.report);
-      EXPECT_FALSE(std::filesystem::exists("nowhere")) << "nothing is made through the link";
-      std::filesystem::remove(f.name);
+      EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere")) << "nothing is made through the link";
+      std::filesystem::remove(path);
     }
   }
 }
 
 TEST_F(ListingScanTest, ALinkToARegularFileIsUsed) {
-  WriteFileBytes("listings.bin", Records(3));
-  std::filesystem::create_symlink("listings.bin", kListingFileName);
+  WriteFileBytes(dir_ / "listings.bin", Records(3));
+  std::filesystem::create_symlink("listings.bin", dir_ / kListingFileName);
   EnsureListingDatabase();
   EXPECT_EQ(3, ListingCount);
-  EXPECT_TRUE(std::filesystem::is_symlink(kListingFileName));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / kListingFileName));
 }
 
 TEST_F(ListingScanTest, AnEmptyFileBehindALinkIsSeededAndTheLinkStays) {
-  std::filesystem::create_directory("shared");
-  WriteFileBytes("shared/list.dat", "");
-  std::filesystem::create_symlink("shared/list.dat", kListingFileName);
+  std::filesystem::create_directory(dir_ / "shared");
+  WriteFileBytes(dir_ / "shared/list.dat", "");
+  std::filesystem::create_symlink("shared/list.dat", dir_ / kListingFileName);
   EnsureListingDatabase();
   EXPECT_EQ(4, ListingCount);
-  EXPECT_TRUE(std::filesystem::is_symlink(kListingFileName));
-  EXPECT_EQ(5300u, std::filesystem::file_size("shared/list.dat"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_ / kListingFileName));
+  EXPECT_EQ(5300u, std::filesystem::file_size(dir_ / "shared/list.dat"));
   // No seed is left beside the file or in the working folder.
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator("shared")) entries += e.exists();
+  for (const auto& e : std::filesystem::directory_iterator(dir_ / "shared")) entries += e.exists();
   EXPECT_EQ(1, entries);
 }
 

@@ -13,7 +13,7 @@ using ProtocolTableTest = DoorTest;
 
 TEST_F(ProtocolTableTest, FreshStartWritesTheDefaults) {
   LoadProtocolTable();
-  const std::string bytes = ReadFileBytes("Protos.Dat");
+  const std::string bytes = ReadFileBytes(dir_ / "Protos.Dat");
   ASSERT_EQ(4868u, bytes.size());
   EXPECT_EQ('\x01', bytes[0]);
   EXPECT_EQ('\x00', bytes[1]);
@@ -48,12 +48,13 @@ TEST_F(ProtocolTableTest, ChangesAreReadBackAtTheNextStart) {
   Protocols = ProtocolTable{};
   LoadProtocolTable();
   EXPECT_EQ(saved, Protocols);
-  EXPECT_EQ(4868u, std::filesystem::file_size("Protos.Dat"));
+  EXPECT_EQ(4868u, std::filesystem::file_size(dir_ / "Protos.Dat"));
 }
 
 TEST_F(ProtocolTableTest, BytesAfterTheRecordAreIgnored) {
   LoadProtocolTable();
-  WriteFileBytes("Protos.Dat", ReadFileBytes("Protos.Dat") + std::string(300, '\x7f'));
+  WriteFileBytes(dir_ / "Protos.Dat",
+                 ReadFileBytes(dir_ / "Protos.Dat") + std::string(300, '\x7f'));
   Protocols = ProtocolTable{};
   LoadProtocolTable();
   EXPECT_EQ(DefaultProtocolTable(), Protocols);
@@ -61,11 +62,11 @@ TEST_F(ProtocolTableTest, BytesAfterTheRecordAreIgnored) {
 
 TEST_F(ProtocolTableTest, AShortFileStopsWithReadErrorAndStaysAsItWas) {
   const std::string short_table(1000, 'p');
-  WriteFileBytes("Protos.Dat", short_table);
+  WriteFileBytes(dir_ / "Protos.Dat", short_table);
   Ending ending = EndingOf([] { LoadProtocolTable(); });
   EXPECT_EQ(100, ending.code);
   EXPECT_EQ("Protos.Dat: read error (100)\n", ending.report);
-  EXPECT_EQ(short_table, ReadFileBytes("Protos.Dat"));
+  EXPECT_EQ(short_table, ReadFileBytes(dir_ / "Protos.Dat"));
 }
 
 }  // namespace

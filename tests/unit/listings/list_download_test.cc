@@ -269,12 +269,14 @@ TEST_F(ListDownloadTest, DownloadPacksTheListThenSendsIt) {
   struct Seen {
     std::string list;
     std::string sent;
-    fs::path folder;  // where the program runs
+    fs::path folder;  // where the program starts
   };
   std::vector<Seen> seen;
-  programs_.on_run = [&](const FakePrograms::Call&) {
-    seen.push_back({ReadFileBytes("Bkeep.Lst"), line_->sent, fs::current_path()});
+  programs_.on_run = [&](const FakePrograms::Call& call) {
+    const fs::path folder(call.folder);
+    seen.push_back({ReadFileBytes(folder / "Bkeep.Lst"), line_->sent, folder});
   };
+  const fs::path door_dir = fs::current_path();
   struct DownloadCase {
     const char* key;
     std::vector<std::string> protocol_args;
@@ -299,14 +301,14 @@ TEST_F(ListDownloadTest, DownloadPacksTheListThenSendsIt) {
     EXPECT_NE(std::string::npos, seen[0].sent.find("Please Hold, Zipping File"));
     EXPECT_EQ(std::string::npos, seen[0].sent.find("BBSLIST.ZIP"));
     EXPECT_NE(std::string::npos, seen[1].sent.find("Prepare to Recieve BBSLIST.ZIP"));
-    // Both run in a folder of this download's own inside the working folder, which is gone
-    // afterwards; the door is back in its working folder and left no list there.
+    // Both start in a folder of this download's own inside the working folder, which is gone
+    // afterwards; the door itself never moved and left no list in its working folder.
     ASSERT_EQ(2u, seen.size());
     EXPECT_EQ(seen[0].folder, seen[1].folder);
     EXPECT_TRUE(fs::equivalent(dir_, seen[0].folder.parent_path()));
     EXPECT_EQ(0u, seen[0].folder.filename().string().rfind("BK", 0));
     EXPECT_FALSE(fs::exists(seen[0].folder));
-    EXPECT_TRUE(fs::equivalent(dir_, fs::current_path()));
+    EXPECT_EQ(door_dir, fs::current_path());
     EXPECT_FALSE(fs::exists(dir_ / "Bkeep.Lst"));
   }
   unsetenv("BOARDKEEP_DRIVE_C");
@@ -339,17 +341,19 @@ TEST_F(ListDownloadTest, ACallThatEndsDuringTheTransferStillRemovesItsFolder) {
   WriteDatabase({Listing("Harbour Lights", kStatusEntered)});
   const std::vector<std::string> before = Names(dir_);
   fs::path folder;
-  programs_.on_run = [&](const FakePrograms::Call&) {
-    folder = fs::current_path();
+  programs_.on_run = [&](const FakePrograms::Call& call) {
+    folder = call.folder;
     EndProgram(1);  // the call ends while the program runs (carrier lost, time up)
   };
+  const fs::path door_dir = fs::current_path();
   EXPECT_EQ(1, RunUntilEnd([this] {
               line_->Feed("d");
               DownloadList();
             }));
   ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(fs::equivalent(dir_, folder.parent_path()));
   EXPECT_FALSE(fs::exists(folder));
-  EXPECT_TRUE(fs::equivalent(dir_, fs::current_path()));
+  EXPECT_EQ(door_dir, fs::current_path());
   EXPECT_EQ(before, Names(dir_));
 }
 

@@ -105,6 +105,30 @@ TEST_F(PosixProgramsTest, ProgramThatCannotStartGivesMinusOne) {
   EXPECT_EQ(127, programs_->Run("/bin/sh", {"-c", "exit 127"}, -1));
 }
 
+// The child alone moves into its folder: the program, named from the door's own directory (a
+// relative path too), finds its files there, and the door's directory never changes.
+TEST_F(PosixProgramsTest, ChildStartsInItsFolderAndTheDoorStaysWhereItWas) {
+  const std::filesystem::path work = dir_ / "work";
+  std::filesystem::create_directory(work);
+  std::ofstream(work / "here.txt") << "found";
+  const std::filesystem::path before = std::filesystem::current_path();
+  const std::string shell_from_here = std::filesystem::relative("/bin/sh", before).string();
+  ASSERT_NE('/', shell_from_here[0]);
+  const int fd = open((dir_ / "out").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(0, programs_->Run(shell_from_here, {"-c", "pwd; cat here.txt"}, fd, work.string()));
+  close(fd);
+  std::ifstream in(dir_ / "out", std::ios::binary);
+  std::stringstream out;
+  out << in.rdbuf();
+  EXPECT_EQ(std::filesystem::canonical(work).string() + "\nfound", out.str());
+  EXPECT_EQ(before, std::filesystem::current_path());
+
+  // A folder the child cannot enter is a program that never started.
+  EXPECT_EQ(-1, programs_->Run("/bin/sh", {"-c", "exit 0"}, -1, (dir_ / "missing").string()));
+  EXPECT_EQ(-1, programs_->Run("/bin/sh", {"-c", "exit 0"}, -1, (work / "here.txt").string()));
+}
+
 // Ctrl-C in a shell run on the sysop's terminal reaches the door's process group as well.
 TEST_F(PosixProgramsTest, InterruptDuringTheProgramLeavesTheDoorRunning) {
   struct sigaction before {};

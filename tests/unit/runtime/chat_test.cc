@@ -467,22 +467,22 @@ class ShellTest : public ChatTest {
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_env_;
 };
 
-TEST_F(ShellTest, RunsTheShellAndRestoresDirectoryAndScreens) {
+TEST_F(ShellTest, RunsTheShellInTheWorkingFolderAndRestoresTheScreens) {
   GoRemote(2400);
   setenv("COMSPEC", "/usr/bin/env", 1);
   DrawPicture();
   std::string shown_during_run;
-  programs_.on_run = [&](const FakePrograms::Call&) {
-    shown_during_run = Row(1);
-    fs::current_path("/");
-  };
+  programs_.on_run = [&](const FakePrograms::Call&) { shown_during_run = Row(1); };
+  const fs::path door_dir = fs::current_path();
   DosShell();
   ASSERT_EQ(1u, programs_.calls.size());
   EXPECT_EQ("/usr/bin/env", programs_.calls[0].path);
   EXPECT_TRUE(programs_.calls[0].args.empty());
   EXPECT_EQ(1, console_.suspends);
   EXPECT_EQ("Type EXIT to return to the door.....", shown_during_run);
-  EXPECT_EQ(fs::canonical(dir_), fs::canonical(fs::current_path()));
+  // The shell starts in the working folder; the door itself stays where it was.
+  EXPECT_EQ(dir_.string(), programs_.calls[0].folder);
+  EXPECT_EQ(door_dir, fs::current_path());
   std::string sent = TakeSent();
   EXPECT_EQ(0u, sent.find("\x1b[0;1;33;40m\x1b[0;37;40m\r\n\x1b[0;1;33;40m"
                           "Your sysop has dropped to DOS.....\x1b[0;37;40m\r\n"));
@@ -569,12 +569,12 @@ TEST_F(ShellTest, ShellThatFailsToStartIsIgnored) {
 
 TEST_F(ShellTest, LostWorkingDirectoryEndsWithItsErrorCode) {
   fs::create_directory(dir_ / "work");
-  fs::current_path(dir_ / "work");
-  programs_.on_run = [&](const FakePrograms::Call&) {
-    fs::current_path(dir_);
-    fs::remove(dir_ / "work");
-  };
+  Env.working_folder = (dir_ / "work").string();
+  programs_.on_run = [&](const FakePrograms::Call&) { fs::remove(dir_ / "work"); };
+  ::testing::internal::CaptureStderr();
   EXPECT_EQ(3, RunUntilEnd(DosShell));
+  EXPECT_EQ((dir_ / "work").string() + ": chdir error (3)\n",
+            ::testing::internal::GetCapturedStderr());
 }
 
 TEST_F(ShellTest, ShellFromInsideAChatKeepsBothCopies) {

@@ -53,18 +53,18 @@ std::string Encoded(const ProtocolTable& t) {
 using ConvmidTest = DoorTest;
 
 TEST_F(ConvmidTest, ConvertsBothFiles) {
-  WriteFileBytes("Protos.Dat", OldProtocols().bytes());
-  WriteFileBytes("BrdKeep.Dat",
+  WriteFileBytes(dir_ / "Protos.Dat", OldProtocols().bytes());
+  WriteFileBytes(dir_ / "BrdKeep.Dat",
                  Concat({OldListing(1, 305, 55, 827).bytes(), OldListing(2, 813, 555, 1234).bytes(),
                          OldListing(3, -5, 12345, 12345).bytes(), std::string(100, 'f')}));
   ToolRun run = RunToolProcess("convmid");
   EXPECT_EQ(0, run.code) << run.err;
   EXPECT_EQ(std::string(kBanner) + kFullRun, run.out);
   EXPECT_EQ("", run.err);
-  EXPECT_FALSE(fs::exists("Protos2.Dat"));
-  EXPECT_FALSE(fs::exists("BrdKeep2.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "Protos2.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "BrdKeep2.Dat"));
 
-  const std::string protos = ReadFileBytes("Protos.Dat");
+  const std::string protos = ReadFileBytes(dir_ / "Protos.Dat");
   ASSERT_EQ(4868u, protos.size());
   EXPECT_EQ(1, IntIn(protos, 0, 2));
   EXPECT_EQ("c:\\arc\\arj.exe", TextIn(protos, 2));
@@ -86,7 +86,7 @@ TEST_F(ConvmidTest, ConvertsBothFiles) {
   }
   EXPECT_EQ(Encoded(expected), protos);
 
-  const std::string listings = ReadFileBytes("BrdKeep.Dat");
+  const std::string listings = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ASSERT_EQ(3u * 1325, listings.size()) << "the trailing fragment is dropped";
   const std::string third = listings.substr(2 * 1325, 1325);
   EXPECT_EQ(3, IntIn(third, 0, 2));
@@ -119,11 +119,11 @@ TEST_F(ConvmidTest, MissingFilesGiveDefaultsAndExitCodeTwo) {
                 "BrdKeep.Dat not Found!\nWriting BrdKeep.Dat\n",
             run.out);
   EXPECT_EQ("BrdKeep.Dat: erase error (2)\n", run.err);
-  EXPECT_EQ(Encoded(Version14ProtocolDefaults()), ReadFileBytes("Protos.Dat"));
-  EXPECT_FALSE(fs::exists("Protos2.Dat"));
-  EXPECT_FALSE(fs::exists("BrdKeep.Dat"));
-  ASSERT_TRUE(fs::exists("BrdKeep2.Dat"));
-  EXPECT_EQ(0u, fs::file_size("BrdKeep2.Dat"));
+  EXPECT_EQ(Encoded(Version14ProtocolDefaults()), ReadFileBytes(dir_ / "Protos.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "Protos2.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "BrdKeep.Dat"));
+  ASSERT_TRUE(fs::exists(dir_ / "BrdKeep2.Dat"));
+  EXPECT_EQ(0u, fs::file_size(dir_ / "BrdKeep2.Dat"));
 }
 
 TEST_F(ConvmidTest, LeftoversOfAnEarlierRunAreUsed) {
@@ -133,23 +133,23 @@ TEST_F(ConvmidTest, LeftoversOfAnEarlierRunAreUsed) {
   leftover.Protocol[1].ReceiveCommand = "port 1 rb -k";
   leftover.HsLinkCommandA = "-p1";
   leftover.HsLinkFlag = 1;
-  WriteFileBytes("Protos2.Dat", Encoded(leftover));
-  WriteFileBytes("Protos.Dat", OldProtocols().bytes());
+  WriteFileBytes(dir_ / "Protos2.Dat", Encoded(leftover));
+  WriteFileBytes(dir_ / "Protos.Dat", OldProtocols().bytes());
   ListingRecord surplus = BuiltInListing(4);
   surplus.RecordNumber = 3;
-  WriteFileBytes("BrdKeep2.Dat", std::string(2 * 1325, 'z') + Encoded(surplus));
-  WriteFileBytes("BrdKeep.Dat", OldListing(1, 1, 2, 3).bytes());
+  WriteFileBytes(dir_ / "BrdKeep2.Dat", std::string(2 * 1325, 'z') + Encoded(surplus));
+  WriteFileBytes(dir_ / "BrdKeep.Dat", OldListing(1, 1, 2, 3).bytes());
 
   ToolRun run = RunToolProcess("convmid");
   ASSERT_EQ(0, run.code) << run.err;
-  const std::string protos = ReadFileBytes("Protos.Dat");
+  const std::string protos = ReadFileBytes(dir_ / "Protos.Dat");
   EXPECT_EQ("c:\\av\\scan.exe", TextIn(protos, 514));
   EXPECT_EQ(1, protos[1026]);
   EXPECT_EQ("port 1 rb -k", TextIn(protos, 1795 + 512));
   EXPECT_EQ("port 2 sb -k", TextIn(protos, 1795 + 256));
   EXPECT_EQ("-p1", TextIn(protos, 4355));
   EXPECT_EQ(1, protos[4867]);
-  const std::string listings = ReadFileBytes("BrdKeep.Dat");
+  const std::string listings = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ASSERT_EQ(3u * 1325, listings.size());
   EXPECT_EQ(1, IntIn(listings, 0, 2));
   EXPECT_EQ(std::string(1325, 'z'), listings.substr(1325, 1325));
@@ -157,43 +157,44 @@ TEST_F(ConvmidTest, LeftoversOfAnEarlierRunAreUsed) {
 }
 
 TEST_F(ConvmidTest, AnEmptyDatabaseStaysEmpty) {
-  WriteFileBytes("BrdKeep.Dat", "");
+  WriteFileBytes(dir_ / "BrdKeep.Dat", "");
   ToolRun run = RunToolProcess("convmid");
   EXPECT_EQ(0, run.code) << run.err;
-  EXPECT_EQ(0u, fs::file_size("BrdKeep.Dat"));
-  EXPECT_FALSE(fs::exists("BrdKeep2.Dat"));
+  EXPECT_EQ(0u, fs::file_size(dir_ / "BrdKeep.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "BrdKeep2.Dat"));
 }
 
 TEST_F(ConvmidTest, AShortProtocolTableStopsBeforeAnythingIsWritten) {
   const std::string short_table(1000, 'p');
   const std::string listings = OldListing(1, 1, 2, 3).bytes();
-  WriteFileBytes("Protos.Dat", short_table);
-  WriteFileBytes("BrdKeep.Dat", listings);
+  WriteFileBytes(dir_ / "Protos.Dat", short_table);
+  WriteFileBytes(dir_ / "BrdKeep.Dat", listings);
   ToolRun run = RunToolProcess("convmid");
   EXPECT_EQ(100, run.code);
   EXPECT_EQ("Protos.Dat: read error (100)\n", run.err);
-  EXPECT_EQ(short_table, ReadFileBytes("Protos.Dat"));
-  EXPECT_EQ(listings, ReadFileBytes("BrdKeep.Dat"));
-  EXPECT_FALSE(fs::exists("Protos2.Dat"));
+  EXPECT_EQ(short_table, ReadFileBytes(dir_ / "Protos.Dat"));
+  EXPECT_EQ(listings, ReadFileBytes(dir_ / "BrdKeep.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "Protos2.Dat"));
 }
 
 TEST_F(ConvmidTest, FilesInAnotherLetterCaseAreConvertedUnderTheirNames) {
-  WriteFileBytes("PROTOS.DAT", OldProtocols().bytes());
-  WriteFileBytes("BRDKEEP.DAT", OldListing(1, 1, 2, 3).bytes());
+  WriteFileBytes(dir_ / "PROTOS.DAT", OldProtocols().bytes());
+  WriteFileBytes(dir_ / "BRDKEEP.DAT", OldListing(1, 1, 2, 3).bytes());
   ToolRun run = RunToolProcess("convmid");
   ASSERT_EQ(0, run.code) << run.err;
-  EXPECT_EQ(4868u, fs::file_size("PROTOS.DAT"));
-  EXPECT_EQ(1325u, fs::file_size("BRDKEEP.DAT"));
-  EXPECT_FALSE(fs::exists("Protos.Dat"));
-  EXPECT_FALSE(fs::exists("BrdKeep.Dat"));
+  EXPECT_EQ(4868u, fs::file_size(dir_ / "PROTOS.DAT"));
+  EXPECT_EQ(1325u, fs::file_size(dir_ / "BRDKEEP.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "Protos.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ConvmidTest, ASecondRunIsRefusedAndWritesNothing) {
-  WriteFileBytes("Protos.Dat", OldProtocols().bytes());
-  WriteFileBytes("BrdKeep.Dat", OldListing(1, 1, 2, 3).bytes() + OldListing(2, 1, 2, 3).bytes());
+  WriteFileBytes(dir_ / "Protos.Dat", OldProtocols().bytes());
+  WriteFileBytes(dir_ / "BrdKeep.Dat",
+                 OldListing(1, 1, 2, 3).bytes() + OldListing(2, 1, 2, 3).bytes());
   ASSERT_EQ(0, RunToolProcess("convmid").code);
-  const std::string protos = ReadFileBytes("Protos.Dat");
-  const std::string listings = ReadFileBytes("BrdKeep.Dat");
+  const std::string protos = ReadFileBytes(dir_ / "Protos.Dat");
+  const std::string listings = ReadFileBytes(dir_ / "BrdKeep.Dat");
 
   ToolRun again = RunToolProcess("convmid");
   EXPECT_EQ(1, again.code);
@@ -202,15 +203,15 @@ TEST_F(ConvmidTest, ASecondRunIsRefusedAndWritesNothing) {
                 "Protos.Dat is already in the 1.4 layout: nothing was converted.\n"
                 "BrdKeep.Dat is already in the 1.4 layout: nothing was converted.\n",
             again.out);
-  EXPECT_EQ(protos, ReadFileBytes("Protos.Dat"));
-  EXPECT_EQ(listings, ReadFileBytes("BrdKeep.Dat"));
-  EXPECT_FALSE(fs::exists("Protos2.Dat"));
-  EXPECT_FALSE(fs::exists("BrdKeep2.Dat"));
+  EXPECT_EQ(protos, ReadFileBytes(dir_ / "Protos.Dat"));
+  EXPECT_EQ(listings, ReadFileBytes(dir_ / "BrdKeep.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "Protos2.Dat"));
+  EXPECT_FALSE(fs::exists(dir_ / "BrdKeep2.Dat"));
 
   // A converted database alone is reason enough: the old protocol table is left as well.
-  WriteFileBytes("Protos.Dat", OldProtocols().bytes());
+  WriteFileBytes(dir_ / "Protos.Dat", OldProtocols().bytes());
   EXPECT_EQ(1, RunToolProcess("convmid").code);
-  EXPECT_EQ(OldProtocols().bytes(), ReadFileBytes("Protos.Dat"));
+  EXPECT_EQ(OldProtocols().bytes(), ReadFileBytes(dir_ / "Protos.Dat"));
 }
 
 }  // namespace

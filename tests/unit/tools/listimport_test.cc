@@ -153,12 +153,12 @@ class ListImportTest : public DoorTest {
       ListingBytes b = EncodeListing(r);
       bytes.append(b.begin(), b.end());
     }
-    WriteFileBytes("BrdKeep.Dat", bytes + std::string(extra, 'f'));
+    WriteFileBytes(dir_ / "BrdKeep.Dat", bytes + std::string(extra, 'f'));
   }
   void WriteListtext(int line_count) {
     std::string text;
     for (int n = 1; n <= line_count; ++n) text += "Line " + std::to_string(n) + "\r\n";
-    WriteFileBytes("Listtext.Txt", text);
+    WriteFileBytes(dir_ / "Listtext.Txt", text);
   }
 };
 
@@ -166,16 +166,16 @@ constexpr const char* kImported = "\xF0 Reading Listtext.Txt\n\xF0 Adding to Boa
 
 TEST_F(ListImportTest, AppendsRecordFiveAndErasesTheText) {
   WriteDatabase(4);
-  const std::string before = ReadFileBytes("BrdKeep.Dat");
-  WriteFileBytes("Listtext.Txt",
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
+  WriteFileBytes(dir_ / "Listtext.Txt",
                  "Imported Board\r\nIda Sysop\r\n8135\r\n555\r\n12345\r\nTampa\r\nFlorida\r\n"
                  "2 nodes\r\n1 GB\r\n2400\r\n38400 bps\r\n24 hrs\r\nFREE\r\nIBM\r\nSoft\r\n3.1\r\n"
                  "Net\r\nc1\r\nc2\r\nc3\r\nc4\r\nc5\r\nIda\r\nIMPORT.ZIP\r\n");
   ToolRun run = RunToolProcess("listimport");
   EXPECT_EQ(0, run.code) << run.err;
   EXPECT_EQ(kImported, run.out);
-  EXPECT_FALSE(fs::exists("Listtext.Txt"));
-  const std::string after = ReadFileBytes("BrdKeep.Dat");
+  EXPECT_FALSE(fs::exists(dir_ / "Listtext.Txt"));
+  const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ASSERT_EQ(5u * 1325, after.size());
   EXPECT_EQ(before, after.substr(0, 4 * 1325));
   const std::string rec = after.substr(4 * 1325);
@@ -205,7 +205,7 @@ TEST_F(ListImportTest, AppendsOverATrailingFragmentAndNeverReusesADeletedRecord)
   WriteListing(deleted);
   WriteListtext(10);
   ASSERT_EQ(0, RunToolProcess("listimport").code);
-  const std::string after = ReadFileBytes("BrdKeep.Dat");
+  const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ASSERT_EQ(3u * 1325, after.size());
   EXPECT_EQ(0, IntIn(after, 1310, 2)) << "the deleted record stays deleted";
   ListingRecord r = DecodeListing(RecordBytes<1325>(after, 2 * 1325));
@@ -217,14 +217,14 @@ TEST_F(ListImportTest, AppendsOverATrailingFragmentAndNeverReusesADeletedRecord)
   EXPECT_EQ(1, r.PayRequired);
   EXPECT_EQ("", r.AdFile);
   EXPECT_EQ(1, r.Status);
-  EXPECT_FALSE(fs::exists("Listtext.Txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "Listtext.Txt"));
 }
 
 TEST_F(ListImportTest, AnEmptyDatabaseGetsRecordOne) {
   WriteDatabase(0);
   WriteListtext(24);
   ASSERT_EQ(0, RunToolProcess("listimport").code);
-  const std::string after = ReadFileBytes("BrdKeep.Dat");
+  const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ASSERT_EQ(1325u, after.size());
   EXPECT_EQ(1, IntIn(after, 0, 2));
   EXPECT_EQ("Line 1", TextIn(after, 2));
@@ -234,14 +234,14 @@ TEST_F(ListImportTest, AFullListTakesNothingAndEndsWithOne) {
   // 32767 whole records (the most a signed 16-bit record number reaches) and a fragment.
   WriteDatabase(32767, 100);
   WriteListtext(24);
-  const std::string before = ReadFileBytes("BrdKeep.Dat");
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ToolRun run = RunToolProcess("listimport");
   EXPECT_EQ(1, run.code) << run.err;
   EXPECT_EQ("\a\a\a\xF0 The BBS list is full: nothing was added!\n", run.out);
-  const std::string after = ReadFileBytes("BrdKeep.Dat");
+  const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
   EXPECT_EQ(32767u * 1325, after.size()) << "only the fragment is cut off";
   EXPECT_TRUE(before.compare(0, after.size(), after) == 0);
-  EXPECT_TRUE(fs::exists("Listtext.Txt"));
+  EXPECT_TRUE(fs::exists(dir_ / "Listtext.Txt"));
 }
 
 TEST_F(ListImportTest, MissingFilesAddNothing) {
@@ -249,16 +249,16 @@ TEST_F(ListImportTest, MissingFilesAddNothing) {
   ToolRun no_database = RunToolProcess("listimport");
   EXPECT_EQ(0, no_database.code);
   EXPECT_EQ("\a\a\aBrdkeep.Dat NOT found!!\n", no_database.out);
-  EXPECT_FALSE(fs::exists("BrdKeep.Dat")) << "the database is the door's to create";
-  EXPECT_TRUE(fs::exists("Listtext.Txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "BrdKeep.Dat")) << "the database is the door's to create";
+  EXPECT_TRUE(fs::exists(dir_ / "Listtext.Txt"));
 
-  fs::remove("Listtext.Txt");
+  fs::remove(dir_ / "Listtext.Txt");
   WriteDatabase(4);
-  const std::string before = ReadFileBytes("BrdKeep.Dat");
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ToolRun no_text = RunToolProcess("listimport");
   EXPECT_EQ(0, no_text.code);
   EXPECT_EQ("\a\a\a\xF0 Listtext.Txt not found!\n", no_text.out);
-  EXPECT_EQ(before, ReadFileBytes("BrdKeep.Dat"));
+  EXPECT_EQ(before, ReadFileBytes(dir_ / "BrdKeep.Dat"));
 }
 
 // True once some process waits for a lock on `path`: /proc/locks lists a waiter ("->") on its
@@ -295,7 +295,7 @@ TEST_F(ListImportTest, WaitsForTheDoorsAddToFinish) {
   WriteListing(added);
   add_in_progress.reset();
   EXPECT_EQ(0, import.Finish()) << import.err;
-  const std::string after = ReadFileBytes("BrdKeep.Dat");
+  const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ASSERT_EQ(6u * 1325, after.size());
   EXPECT_EQ(BuiltInListing(2).BoardName, TextIn(after, 4 * 1325 + 2));
   EXPECT_EQ(6, IntIn(after, 5 * 1325, 2));

@@ -126,7 +126,7 @@ TEST_F(LayoutGuardTest, RecognisesDatabasesAlreadyConverted) {
   };
   EXPECT_FALSE(ListingFileConverted()) << "missing";
   for (const Case& c : cases) {
-    WriteFileBytes("BrdKeep.Dat", c.bytes);
+    WriteFileBytes(dir_ / "BrdKeep.Dat", c.bytes);
     EXPECT_EQ(c.converted, ListingFileConverted()) << c.name;
   }
 }
@@ -134,13 +134,13 @@ TEST_F(LayoutGuardTest, RecognisesDatabasesAlreadyConverted) {
 TEST_F(LayoutGuardTest, RecognisesTablesBySize) {
   EXPECT_FALSE(ProtocolFileConverted());
   EXPECT_FALSE(ColorFileConverted());
-  WriteFileBytes("Protos.Dat", std::string(2562, '\0'));
-  WriteFileBytes("Color.Dat", std::string(14, '\0'));
+  WriteFileBytes(dir_ / "Protos.Dat", std::string(2562, '\0'));
+  WriteFileBytes(dir_ / "Color.Dat", std::string(14, '\0'));
   EXPECT_FALSE(ProtocolFileConverted());
   EXPECT_FALSE(ColorFileConverted());
-  WriteFileBytes("PROTOS.DAT", std::string(4868, '\0'));
-  WriteFileBytes("Color.Dat", std::string(17, '\0'));
-  std::filesystem::remove("Protos.Dat");
+  WriteFileBytes(dir_ / "PROTOS.DAT", std::string(4868, '\0'));
+  WriteFileBytes(dir_ / "Color.Dat", std::string(17, '\0'));
+  std::filesystem::remove(dir_ / "Protos.Dat");
   EXPECT_TRUE(ProtocolFileConverted()) << "found in another letter case";
   EXPECT_TRUE(ColorFileConverted());
 }

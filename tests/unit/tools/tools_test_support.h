@@ -1,5 +1,5 @@
-// Helpers for the maintenance tools' tests: a temporary working directory, the built tools run
-// as processes in it, and old-layout records written byte by byte at their offsets.
+// Helpers for the maintenance tools' tests: the built tools run as processes in the test's
+// temporary folder, and old-layout records written byte by byte at their offsets.
 #pragma once
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -36,11 +37,13 @@ inline std::string DrainFd(int fd) {
   return text;
 }
 
-// One run of a tool in the working directory, with no standard input.
+// One run of a tool started in the door's working folder (Env.working_folder, which the test
+// fixture sets), with no standard input.
 class ToolProcess {
  public:
   explicit ToolProcess(const std::string& name) {
     const std::string path = ToolPath(name);
+    const std::string folder = Env.working_folder;
     int out_pipe[2], err_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0) ADD_FAILURE() << "pipe";
     pid_ = fork();
@@ -51,6 +54,7 @@ class ToolProcess {
       dup2(err_pipe[1], 2);
       close(out_pipe[0]);
       close(err_pipe[0]);
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
       execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
