@@ -338,7 +338,7 @@ void EnterListingDetails() {
   UseUserInputColor();
   ReadLine(l.Support, 60);
 
-  AskPay("  Pay req", "       Fee Rate");
+  AskPay(l, "  Pay req", "       Fee Rate");
 
   WriteLabel({{Ink::kField, "         Comments "}});
   WritePieces({{Ink::kField, "5 lines max"},
@@ -371,7 +371,7 @@ void EnterListingDetails() {
     EchoChoice("No");
     l.AdFile.clear();
   }
-  EditListingForm(store);
+  EditListingForm(CurrentListing, store);
 }
 
 }  // namespace bk

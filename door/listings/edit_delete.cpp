@@ -93,7 +93,7 @@ bool EditConfirm() {
   ShowListingCard();
   if (!AskYesNo("Edit this Entry ")) return false;
   if (!EditRightsTest()) return false;
-  EditListingForm(CheckedStore());
+  EditListingForm(CurrentListing, CheckedStore());
   return true;
 }
 

@@ -1,6 +1,7 @@
-// The listing entry form: every field of CurrentListing by letter, then the save question.
+// The listing entry form: every field of a listing by letter, then the save question.
 #include "door/listings/entry_form.h"
 
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -31,118 +32,57 @@ void WriteFormLetter(char letter) {
   DoorWrite("> ");
 }
 
+bool IsLabelPunctuation(char c) { return c == '(' || c == ')' || c == ','; }
+
+// A form line's label: its words in the field colour, its brackets and commas in white. A blank
+// goes with the run before it.
+void WriteFormLabel(std::string_view label) {
+  size_t start = 0;
+  while (start < label.size()) {
+    const bool white = IsLabelPunctuation(label[start]);
+    size_t end = start + 1;
+    while (end < label.size() && (label[end] == ' ' || IsLabelPunctuation(label[end]) == white)) {
+      ++end;
+    }
+    if (white) {
+      SetWhite();
+    } else {
+      UseDescriptionFieldColor();
+    }
+    DoorWrite(label.substr(start, end - start));
+    start = end;
+  }
+}
+
 void WriteFormValue(std::string_view value) {
   UseDescriptionColor();
   DoorWriteLn(value);
 }
 
-void WriteFormComments(const ListingRecord& l) {
-  UseDescriptionFieldColor();
-  DoorWrite("Comments       ");
-  SetWhite();
+void ShowComments(const ListingRecord& l) {
   bool any = false;
   for (const std::string& line : l.Comment) any = any || !line.empty();
   if (!any) {
-    DoorWrite(": ");
     WriteFormValue("None!");
     return;
   }
-  DoorWriteLn(": ");
+  DoorNewLine();
   UseDescriptionColor();
   for (const std::string& line : l.Comment) {
     if (!line.empty()) DoorWriteLn(CenterText(line));
   }
 }
 
-// The A to N lines in their order; each writes its label and value.
-using FormLine = void (*)(const ListingRecord&);
-constexpr FormLine kFormLines[] = {
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "BBS Name       "}});
-      WriteFormValue(l.BoardName);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Number         "}});
-      WriteFormValue(l.PhoneText);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Nodes          "}});
-      UseDescriptionColor();
-      DoorWriteLnNumber(l.Nodes);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "City"}, {Ink::kWhite, ", "}, {Ink::kField, "State    "}});
-      UseDescriptionColor();
-      DoorWrite(l.City);
-      SetWhite();
-      DoorWrite(", ");
-      WriteFormValue(l.State);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Hours          "}});
-      WriteFormValue(l.Hours);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Baud Range     "}});
-      WriteFormValue(l.BaudText);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Online Storage "}});
-      WriteFormValue(l.OnlineStorage);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Network"},
-                  {Ink::kWhite, "("},
-                  {Ink::kField, "s"},
-                  {Ink::kWhite, ")     "}});
-      WriteFormValue(l.Networks);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Sysop Name     "}});
-      WriteFormValue(l.SysopName);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "BBS Software   "}});
-      WriteFormValue(l.SoftwareText);
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Pay Rate"},
-                  {Ink::kWhite, "("},
-                  {Ink::kField, "s"},
-                  {Ink::kWhite, ")    "}});
-      WriteFormValue(l.PayRequired == 1 ? std::string_view(l.PayRate) : "Free Access");
-    },
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "System Support "}});
-      WriteFormValue(l.Support);
-    },
-    WriteFormComments,
-    [](const ListingRecord& l) {
-      WriteLabel({{Ink::kField, "Attached File  "}});
-      WriteFormValue(HasAd(l) ? std::string_view(l.AdFile) : "None!");
-    },
-};
-static_assert(std::size(kFormLines) == 14);
-
-// One key of the form: its echo, what follows the echo, and the change it makes.
+// What follows a chosen letter's echo before its change starts.
 enum class AfterEcho { kLineThenWait, kWaitThenLine, kWaitOnly, kLineOnly };
 enum class FormStep { kGoOn, kSaved, kLeft };
 
-struct FormKey {
-  char key;
-  std::string_view echo;
-  bool plural;  // the echo ends in "(s)" drawn in pieces
-  AfterEcho after;
-  FormStep (*act)(const FormStore& store);
-};
-
-FormStep ChangeName(const FormStore&) {
-  AskText("BBS Name ", CurrentListing.BoardName, 60);
+FormStep ChangeName(ListingRecord& l, const FormStore&) {
+  AskText("BBS Name ", l.BoardName, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeNumber(const FormStore&) {
-  ListingRecord& l = CurrentListing;
+FormStep ChangeNumber(ListingRecord& l, const FormStore&) {
   AskText("       Area Code ", l.AreaCode, 3);
   AskText("        Exchange ", l.Exchange, 3);
   AskText("Last Four Digits ", l.LastFour, 4);
@@ -150,24 +90,23 @@ FormStep ChangeNumber(const FormStore&) {
   return FormStep::kGoOn;
 }
 
-FormStep ChangeNodes(const FormStore&) {
-  CurrentListing.Nodes = AskNodes("Number of Nodes ");
+FormStep ChangeNodes(ListingRecord& l, const FormStore&) {
+  l.Nodes = AskNodes("Number of Nodes ");
   return FormStep::kGoOn;
 }
 
-FormStep ChangeCityState(const FormStore&) {
-  AskText(" City ", CurrentListing.City, 60);
-  AskText("State ", CurrentListing.State, 60);
+FormStep ChangeCityState(ListingRecord& l, const FormStore&) {
+  AskText(" City ", l.City, 60);
+  AskText("State ", l.State, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeHours(const FormStore&) {
-  AskText("Hours ", CurrentListing.Hours, 60);
+FormStep ChangeHours(ListingRecord& l, const FormStore&) {
+  AskText("Hours ", l.Hours, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeBaud(const FormStore&) {
-  ListingRecord& l = CurrentListing;
+FormStep ChangeBaud(ListingRecord& l, const FormStore&) {
   // A repeated minimum keeps the input colour for its label; a repeated maximum sets the label
   // colour again.
   UseDescriptionFieldColor();
@@ -192,44 +131,42 @@ FormStep ChangeBaud(const FormStore&) {
   return FormStep::kGoOn;
 }
 
-FormStep ChangeStorage(const FormStore&) {
-  AskText("Online Storage ", CurrentListing.OnlineStorage, 60);
+FormStep ChangeStorage(ListingRecord& l, const FormStore&) {
+  AskText("Online Storage ", l.OnlineStorage, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeNetworks(const FormStore&) {
+FormStep ChangeNetworks(ListingRecord& l, const FormStore&) {
   WriteLabel(
       {{Ink::kField, "Network"}, {Ink::kInput, "("}, {Ink::kField, "s"}, {Ink::kInput, ") "}});
   UseUserInputColor();
-  ReadLine(CurrentListing.Networks, 60);
+  ReadLine(l.Networks, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeSysop(const FormStore&) {
-  AskText("        Sysop Name ", CurrentListing.SysopName, 60);
+FormStep ChangeSysop(ListingRecord& l, const FormStore&) {
+  AskText("        Sysop Name ", l.SysopName, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeSoftware(const FormStore&) {
-  ListingRecord& l = CurrentListing;
+FormStep ChangeSoftware(ListingRecord& l, const FormStore&) {
   AskText("Software NAME", l.SoftwareName, 60);
   AskText("     Version ", l.SoftwareVersion, 60);
   l.SoftwareText = ComposeSoftwareText(l);
   return FormStep::kGoOn;
 }
 
-FormStep ChangePay(const FormStore&) {
-  AskPay("Pay req", "Fee Rate");
+FormStep ChangePay(ListingRecord& l, const FormStore&) {
+  AskPay(l, "Pay req", "Fee Rate");
   return FormStep::kGoOn;
 }
 
-FormStep ChangeSupport(const FormStore&) {
-  AskText("System Support ", CurrentListing.Support, 60);
+FormStep ChangeSupport(ListingRecord& l, const FormStore&) {
+  AskText("System Support ", l.Support, 60);
   return FormStep::kGoOn;
 }
 
-FormStep ChangeComment(const FormStore&) {
-  ListingRecord& l = CurrentListing;
+FormStep ChangeComment(ListingRecord& l, const FormStore&) {
   for (int i = 0; i < 5; ++i) {
     WriteLabel({{Ink::kField, "Desc Line " + std::to_string(i + 1) + " "}});
     UseUserInputColor();
@@ -245,7 +182,7 @@ FormStep ChangeComment(const FormStore&) {
   return FormStep::kGoOn;
 }
 
-FormStep ReplaceAd(const FormStore& store) {
+FormStep ReplaceAd(ListingRecord& l, const FormStore& store) {
   WritePieces({{Ink::kLetter, "Are you SURE "},
                {Ink::kWhite, "["},
                {Ink::kLetter, "Y"},
@@ -258,13 +195,13 @@ FormStep ReplaceAd(const FormStore& store) {
     return FormStep::kGoOn;
   }
   EchoChoice("Yes");
-  EraseAdFile(CurrentListing.AdFile);
-  CurrentListing.AdFile.clear();
+  EraseAdFile(l.AdFile);
+  l.AdFile.clear();
   RunAdUpload(store);
   return FormStep::kGoOn;
 }
 
-FormStep ExitForm(const FormStore& store) {
+FormStep ExitForm(ListingRecord&, const FormStore& store) {
   WritePieces({{Ink::kField, "Save Listing "}});
   WriteYesNoTail();
   if (GetChoice("YN") == 'Y') {
@@ -277,30 +214,81 @@ FormStep ExitForm(const FormStore& store) {
   return FormStep::kLeft;
 }
 
-constexpr FormKey kFormKeys[] = {
-    {'A', "New Name", false, AfterEcho::kLineThenWait, ChangeName},
-    {'B', "New Number", false, AfterEcho::kLineThenWait, ChangeNumber},
-    {'C', "New Nodes", false, AfterEcho::kLineThenWait, ChangeNodes},
-    {'D', "New City, State", false, AfterEcho::kLineThenWait, ChangeCityState},
-    {'E', "New Hours", false, AfterEcho::kLineThenWait, ChangeHours},
-    {'F', "New Baud Range", false, AfterEcho::kLineThenWait, ChangeBaud},
-    {'G', "New Online Storage", false, AfterEcho::kLineThenWait, ChangeStorage},
-    {'H', "New Network", true, AfterEcho::kLineThenWait, ChangeNetworks},
-    {'I', "New Sysop Name", false, AfterEcho::kWaitOnly, ChangeSysop},
-    {'J', "New Software", false, AfterEcho::kLineThenWait, ChangeSoftware},
-    {'K', "New Pay Rate", true, AfterEcho::kLineOnly, ChangePay},
-    {'L', "New System Support", false, AfterEcho::kLineThenWait, ChangeSupport},
-    {'M', "New Comment", true, AfterEcho::kLineThenWait, ChangeComment},
-    {'N', "Upload New File", false, AfterEcho::kWaitThenLine, ReplaceAd},
-    {'X', "Exit", false, AfterEcho::kWaitThenLine, ExitForm},
+// One line of the form: its letter and label, how the listing's value is shown after the label
+// (a line without one is its label alone), the echo when its letter is chosen, and the change.
+struct FormRow {
+  char letter;
+  std::string_view label;
+  void (*show)(const ListingRecord&);
+  std::string_view echo;
+  AfterEcho after;
+  FormStep (*change)(ListingRecord&, const FormStore&);
 };
 
-void WriteEcho(const FormKey& k) {
-  if (!k.plural) {
-    DoorWriteLn(k.echo);
+constexpr FormRow kFormRows[] = {
+    {'A', "BBS Name       ", [](const ListingRecord& l) { WriteFormValue(l.BoardName); },
+     "New Name", AfterEcho::kLineThenWait, ChangeName},
+    {'B', "Number         ", [](const ListingRecord& l) { WriteFormValue(l.PhoneText); },
+     "New Number", AfterEcho::kLineThenWait, ChangeNumber},
+    {'C', "Nodes          ",
+     [](const ListingRecord& l) {
+       UseDescriptionColor();
+       DoorWriteLnNumber(l.Nodes);
+     },
+     "New Nodes", AfterEcho::kLineThenWait, ChangeNodes},
+    {'D', "City, State    ",
+     [](const ListingRecord& l) {
+       UseDescriptionColor();
+       DoorWrite(l.City);
+       SetWhite();
+       DoorWrite(", ");
+       WriteFormValue(l.State);
+     },
+     "New City, State", AfterEcho::kLineThenWait, ChangeCityState},
+    {'E', "Hours          ", [](const ListingRecord& l) { WriteFormValue(l.Hours); }, "New Hours",
+     AfterEcho::kLineThenWait, ChangeHours},
+    {'F', "Baud Range     ", [](const ListingRecord& l) { WriteFormValue(l.BaudText); },
+     "New Baud Range", AfterEcho::kLineThenWait, ChangeBaud},
+    {'G', "Online Storage ", [](const ListingRecord& l) { WriteFormValue(l.OnlineStorage); },
+     "New Online Storage", AfterEcho::kLineThenWait, ChangeStorage},
+    {'H', "Network(s)     ", [](const ListingRecord& l) { WriteFormValue(l.Networks); },
+     "New Network(s)", AfterEcho::kLineThenWait, ChangeNetworks},
+    {'I', "Sysop Name     ", [](const ListingRecord& l) { WriteFormValue(l.SysopName); },
+     "New Sysop Name", AfterEcho::kWaitOnly, ChangeSysop},
+    {'J', "BBS Software   ", [](const ListingRecord& l) { WriteFormValue(l.SoftwareText); },
+     "New Software", AfterEcho::kLineThenWait, ChangeSoftware},
+    {'K', "Pay Rate(s)    ",
+     [](const ListingRecord& l) {
+       WriteFormValue(l.PayRequired == 1 ? std::string_view(l.PayRate) : "Free Access");
+     },
+     "New Pay Rate(s)", AfterEcho::kLineOnly, ChangePay},
+    {'L', "System Support ", [](const ListingRecord& l) { WriteFormValue(l.Support); },
+     "New System Support", AfterEcho::kLineThenWait, ChangeSupport},
+    {'M', "Comments       ", ShowComments, "New Comment(s)", AfterEcho::kLineThenWait,
+     ChangeComment},
+    {'N', "Attached File  ",
+     [](const ListingRecord& l) {
+       WriteFormValue(HasAd(l) ? std::string_view(l.AdFile) : "None!");
+     },
+     "Upload New File", AfterEcho::kWaitThenLine, ReplaceAd},
+    {'X', "Exit and Save", nullptr, "Exit", AfterEcho::kWaitThenLine, ExitForm},
+};
+
+// The letters of the rows, the keys the form takes.
+constexpr auto kFormLetters = [] {
+  std::array<char, std::size(kFormRows)> letters{};
+  for (size_t i = 0; i < std::size(kFormRows); ++i) letters[i] = kFormRows[i].letter;
+  return letters;
+}();
+
+// The echo in the input colour; a closing "(s)" has its brackets in white.
+void WriteEcho(std::string_view echo) {
+  constexpr std::string_view kPlural = "(s)";
+  if (!echo.ends_with(kPlural)) {
+    DoorWriteLn(echo);
     return;
   }
-  DoorWrite(k.echo);
+  DoorWrite(echo.substr(0, echo.size() - kPlural.size()));
   SetWhite();
   DoorWrite("(");
   UseUserInputColor();
@@ -330,41 +318,46 @@ void FinishEcho(AfterEcho after) {
 
 }  // namespace
 
-void ShowEntryForm() {
+void ShowEntryForm(const ListingRecord& listing) {
   ClearScreen();
   if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
-  char letter = 'A';
-  for (FormLine line : kFormLines) {
-    WriteFormLetter(letter++);
-    line(CurrentListing);
+  for (const FormRow& row : kFormRows) {
+    WriteFormLetter(row.letter);
+    WriteFormLabel(row.label);
+    if (row.show == nullptr) {
+      DoorNewLine();
+      continue;
+    }
+    SetWhite();
+    DoorWrite(": ");
+    row.show(listing);
   }
-  WriteFormLetter('X');
-  UseDescriptionFieldColor();
-  DoorWriteLn("Exit and Save");
 }
+
+void ShowEntryForm() { ShowEntryForm(CurrentListing); }
 
 void EditListingForm() {
   FormStore in_place;
   in_place.save = [] { WriteListing(CurrentListing); };
-  EditListingForm(in_place);
+  EditListingForm(CurrentListing, in_place);
 }
 
-bool EditListingForm(const FormStore& store) {
+bool EditListingForm(ListingRecord& listing, const FormStore& store) {
   FormStep step = FormStep::kGoOn;
   while (step == FormStep::kGoOn) {
-    ShowEntryForm();
+    ShowEntryForm(listing);
     UsePromptLetterColor();
     DoorNewLine();
     DoorWrite("Which ");
     SetWhite();
     DoorWrite(": ");
-    char key = GetChoice("ABCDEFGHIJKLMNX");
+    const char key = GetChoice(std::string_view(kFormLetters.data(), kFormLetters.size()));
     UseUserInputColor();
-    for (const FormKey& k : kFormKeys) {
-      if (k.key != key) continue;
-      WriteEcho(k);
-      FinishEcho(k.after);
-      step = k.act(store);
+    for (const FormRow& row : kFormRows) {
+      if (row.letter != key) continue;
+      WriteEcho(row.echo);
+      FinishEcho(row.after);
+      step = row.change(listing, store);
     }
   }
   CountListings();
@@ -458,20 +451,20 @@ int32_t ReadBaud() { return ReadNumber(); }
 
 bool BaudInRange(int32_t baud) { return baud >= 1 && baud <= 115999; }
 
-void AskPay(std::string_view pay_label, std::string_view fee_label) {
+void AskPay(ListingRecord& listing, std::string_view pay_label, std::string_view fee_label) {
   WritePieces({{Ink::kField, pay_label}, {Ink::kInput, "'"}, {Ink::kField, "d "}});
   WriteYesNoTail();
   if (GetChoice("YN") == 'N') {
     EchoChoice("No");
-    CurrentListing.PayRequired = 0;
+    listing.PayRequired = 0;
     return;
   }
   EchoChoice("Yes");
-  CurrentListing.PayRequired = 1;
+  listing.PayRequired = 1;
   WriteLabel(
       {{Ink::kField, fee_label}, {Ink::kWhite, "("}, {Ink::kField, "s"}, {Ink::kWhite, ") "}});
   UseUserInputColor();
-  ReadLine(CurrentListing.PayRate, 60);
+  ReadLine(listing.PayRate, 60);
 }
 
 }  // namespace bk

@@ -1,5 +1,5 @@
-// The listing entry form: every field of CurrentListing by letter, then the save question. Also
-// the prompt pieces the add and the edit share with it.
+// The listing entry form: every field of a listing by letter, then the save question. Also the
+// prompt pieces the add and the edit share with it.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +24,15 @@ struct FormStore {
   std::function<void()> discard;
 };
 
-void ShowEntryForm();
-// The form loop for a listing already in the file: Y to "Save Listing" writes it in place.
+// The form over `listing`, one line a field.
+void ShowEntryForm(const ListingRecord& listing);
+void ShowEntryForm();  // over CurrentListing
+// The form loop over CurrentListing, a listing already in the file: Y to "Save Listing" writes
+// it in place.
 void EditListingForm();
-// The form loop with the writes of `store`; true when the caller saved.
-bool EditListingForm(const FormStore& store);
+// The form loop over `listing` with the writes of `store`; true when the caller saved. The ad
+// upload works on CurrentListing, so that is the listing given wherever an ad can be uploaded.
+bool EditListingForm(ListingRecord& listing, const FormStore& store);
 
 // Erases ADS\ + ad_file when it is a plain file name naming a file there; anything else (no ad,
 // a path, a missing file, a directory) erases nothing.
@@ -63,6 +67,6 @@ int16_t AskNodes(std::string_view label);
 int32_t ReadBaud();
 bool BaudInRange(int32_t baud);
 // The pay question: Y asks the fee text (PayRequired 1), N leaves it (PayRequired 0).
-void AskPay(std::string_view pay_label, std::string_view fee_label);
+void AskPay(ListingRecord& listing, std::string_view pay_label, std::string_view fee_label);
 
 }  // namespace bk
