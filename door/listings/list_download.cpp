@@ -28,6 +28,7 @@
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
+#include "generated/version.h"
 #include "platform/files.h"
 
 namespace bk {
@@ -55,7 +56,7 @@ constexpr uint32_t kQuietTicks = 10;
 constexpr uint32_t kMostDiscardTicks = 91;
 constexpr int kDiscardSliceMs = 50;
 
-constexpr std::string_view kTitleLine = "BBSList created with BoardKeep v1.4";
+constexpr std::string_view kTitleLead = "BBSList created with BoardKeep v";
 constexpr std::string_view kCreditsLine = "A list of bulletin boards, kept by their callers";
 
 // The protocol question's keys.
@@ -93,8 +94,8 @@ std::string ListHeader() {
   const std::string blank = kDoubleSide + std::string(76, ' ') + kDoubleSide;
   AddLine(out, FrameLine(static_cast<char>(201), static_cast<char>(187)));
   AddLine(out, blank);
-  AddLine(out, kDoubleSide + std::string(20, ' ') + std::string(kTitleLine) + std::string(21, ' ') +
-                   kDoubleSide);
+  AddLine(out, kDoubleSide + std::string(20, ' ') + std::string(kTitleLead) + kVersion +
+                   std::string(21, ' ') + kDoubleSide);
   AddLine(out, FramedText(kCreditsLine));
   AddLine(out, blank);
   AddLine(out, FrameLine(static_cast<char>(200), static_cast<char>(188)));
