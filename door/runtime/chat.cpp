@@ -3,7 +3,6 @@
 // give both screens back from a copy saved on entry.
 #include "door/runtime/chat.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +37,6 @@ constexpr int kLineChatClosingMs = 1000;
 constexpr int kWrapColumn = 80;  // the column whose key wraps: 79 characters are on the line
 constexpr int kKeptRows = 4;     // rows a window keeps when it scrolls
 constexpr int kWindowRows = 10;
-
-using ScreenCopy = std::array<uint8_t, kScreenBytes>;
 
 void WriteByte(uint8_t c) { DoorWrite(std::string_view(reinterpret_cast<const char*>(&c), 1)); }
 
