@@ -366,7 +366,7 @@ void EnterListingDetails() {
   if (GetChoice("YN") == 'Y') {
     EchoChoice("Yes");
     l.AdFile.clear();
-    RunAdUpload(store);
+    RunAdUpload(l, store);
   } else {
     EchoChoice("No");
     l.AdFile.clear();

@@ -116,14 +116,16 @@ void DownloadAd() {
   SendAdFile();
 }
 
-void UploadAd() {
+void UploadAd(ListingRecord& l) {
   const ProtocolPick pick = ProtocolChoice(TransferDirection::kReceive);
   if (pick.entry == 0) {
-    if (pick.quit) CurrentListing.AdFile.clear();
+    if (pick.quit) l.AdFile.clear();
     return;
   }
-  ReceiveAdFile();
+  ReceiveAdFile(l);
 }
+
+void UploadAd() { UploadAd(CurrentListing); }
 
 void SendAdFile() {
   ClearScreen();
@@ -133,7 +135,7 @@ void SendAdFile() {
   RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
 }
 
-void ReceiveAdFile() {
+void ReceiveAdFile(ListingRecord& l) {
   std::string name;
   while (true) {
     name = AskAdName();
@@ -152,10 +154,10 @@ void ReceiveAdFile() {
     if (!AdNameInUse(name)) break;
   }
   // The name is stored before the transfer starts, whatever the transfer then does.
-  CurrentListing.AdFile = UpperCase(name);
-  WriteListing(CurrentListing);
+  l.AdFile = UpperCase(name);
+  WriteListing(l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
-  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + l.AdFile);
   ClearScreen();
 }
 

@@ -4,12 +4,17 @@
 
 #include <string_view>
 
+#include "door/data/listing_record.h"
+
 namespace bk {
 
 void DownloadAd();
-void UploadAd();
+// The ad upload for listing `l`, a listing in the file (its record is written once the ad's
+// name is accepted); a caller who quits the protocol menu leaves `l` without an ad.
+void UploadAd(ListingRecord& l);
+void UploadAd();  // for CurrentListing
 void SendAdFile();
-void ReceiveAdFile();
+void ReceiveAdFile(ListingRecord& l);
 // One to eight of A-Z a-z 0-9 _ -, starting with a letter or digit, optionally a point and one to
 // three more: no drive, no directory, no blank, no leading "-".
 bool IsPlainFileName(std::string_view name);

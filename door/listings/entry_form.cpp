@@ -197,7 +197,7 @@ FormStep ReplaceAd(ListingRecord& l, const FormStore& store) {
   EchoChoice("Yes");
   EraseAdFile(l.AdFile);
   l.AdFile.clear();
-  RunAdUpload(store);
+  RunAdUpload(l, store);
   return FormStep::kGoOn;
 }
 
@@ -376,9 +376,9 @@ void EraseAdFile(const std::string& ad_file) {
   }
 }
 
-void RunAdUpload(const FormStore& store) {
+void RunAdUpload(ListingRecord& l, const FormStore& store) {
   if (store.before_upload && !store.before_upload()) return;
-  UploadAd();
+  UploadAd(l);
   if (store.after_upload) store.after_upload();
 }
 

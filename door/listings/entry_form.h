@@ -14,7 +14,7 @@ namespace bk {
 
 // Where the form's writes go. An edit writes the listing in place; an add claims a slot under
 // the file lock first (add_listing.cpp). before_upload runs ahead of UploadAd, which writes
-// CurrentListing at its RecordNumber, and says whether it may (false skips the upload);
+// the listing at its RecordNumber, and says whether it may (false skips the upload);
 // after_upload runs right after it; save answers "Save Listing" with Y, discard with N. An empty
 // function does nothing.
 struct FormStore {
@@ -38,8 +38,8 @@ bool EditListingForm(ListingRecord& listing, const FormStore& store);
 // a path, a missing file, a directory) erases nothing.
 void EraseAdFile(const std::string& ad_file);
 
-// The ad upload with the store's hooks around it.
-void RunAdUpload(const FormStore& store);
+// The ad upload of `listing` with the store's hooks around it.
+void RunAdUpload(ListingRecord& listing, const FormStore& store);
 
 // The compositions of the shown texts from their parts.
 std::string ComposePhoneText(const ListingRecord& listing);

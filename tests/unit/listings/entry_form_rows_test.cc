@@ -49,20 +49,25 @@ TEST_F(EntryFormRowsTest, ChangesGoToTheGivenListingAndTheStoreSavesIt) {
   WriteDatabase({Listing("One", "Joe Caller")});
   CurrentListing = Listing("Untouched", "Joe Caller");
   ListingRecord edited = Listing("Before", "Joe Caller");
+  edited.RecordNumber = 1;
   ListingRecord saved;
   FormStore store;
   store.save = [&] { saved = edited; };
   bool said_yes = false;
-  ASSERT_EQ(-1, RunWithKeys("AAfter\rDSalem\rOR\rKNXY",
+  // N replaces the ad: protocol A, then the new ad's name, which the upload writes at once.
+  ASSERT_EQ(-1, RunWithKeys("AAfter\rDSalem\rOR\rKNNYanews.zip\rXY",
                             [&] { said_yes = EditListingForm(edited, store); }));
   EXPECT_TRUE(said_yes);
   EXPECT_EQ("After", edited.BoardName);
   EXPECT_EQ("Salem", edited.City);
   EXPECT_EQ("OR", edited.State);
   EXPECT_EQ(0, edited.PayRequired);
+  EXPECT_EQ("NEWS.ZIP", edited.AdFile);
+  EXPECT_EQ("NEWS.ZIP", Record(1).Text(L::kAdFile));
   EXPECT_EQ("After", saved.BoardName);
   EXPECT_EQ("Untouched", CurrentListing.BoardName);
   EXPECT_EQ(1, CurrentListing.PayRequired);
+  EXPECT_EQ("", CurrentListing.AdFile);
 }
 
 }  // namespace
