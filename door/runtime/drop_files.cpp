@@ -428,13 +428,25 @@ constexpr size_t kPcbMinutesOffset = 109;
 constexpr size_t kPcbPortOffset = 125;
 constexpr size_t kUsersSecurityOffset = 107;
 
-int16_t Int16At(const uint8_t* bytes, size_t offset) {
-  return static_cast<int16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+using PcboardRecord = std::array<uint8_t, kPcboardRecordSize>;
+
+// A little-endian 16-bit number and a fixed-size text field of the PCBOARD.SYS record.
+int16_t Int16At(const PcboardRecord& pcb, size_t offset) {
+  return static_cast<int16_t>(pcb[offset] | (pcb[offset + 1] << 8));
 }
 
-std::string TextAt(const uint8_t* bytes, size_t offset, size_t size) {
-  return std::string(reinterpret_cast<const char*>(bytes + offset), size);
+std::string TextAt(const PcboardRecord& pcb, size_t offset, size_t size) {
+  const std::span<const uint8_t> field = std::span(pcb).subspan(offset, size);
+  return std::string(field.begin(), field.end());
 }
+
+// Every field read lies inside the record.
+static_assert(kPcbGraphicsOffset < kPcboardRecordSize && kPcbPortOffset < kPcboardRecordSize);
+static_assert(kPcbSpeedOffset + kPcbSpeedSize <= kPcboardRecordSize);
+static_assert(kPcbUserRecordOffset + 2 <= kPcboardRecordSize);
+static_assert(kPcbNameOffset + kPcbNameSize <= kPcboardRecordSize);
+static_assert(kPcbMinutesOffset + 2 <= kPcboardRecordSize);
+static_assert(kUsersSecurityOffset < kUsersRecordSize);
 
 // Reads `size` bytes at `offset`; false on any failure, a short read included.
 bool ReadRecord(const std::string& path, long offset, uint8_t* buffer, size_t size, bool* opened) {
@@ -453,7 +465,7 @@ void ReadPcboardSys() {
   if (!FileExists(FindDropFile(Call.DropPath, "pcboard.sys"))) FailNotFound("PCBOARD.SYS");
   if (!FileExists(FindDropFile(Call.DropPath, "USERS"))) FailNotFound("USERS");
 
-  std::array<uint8_t, kPcboardRecordSize> pcb{};
+  PcboardRecord pcb{};
   bool opened = false;
   if (!ReadRecord(FindDropFile(Call.DropPath, "pcboard.sys"), 0, pcb.data(), pcb.size(), &opened)) {
     if (!opened) FailCannotOpen("PCBOARD.SYS");
@@ -461,7 +473,7 @@ void ReadPcboardSys() {
   }
 
   std::array<uint8_t, kUsersRecordSize> user{};
-  long record = Int16At(pcb.data(), kPcbUserRecordOffset);
+  long record = Int16At(pcb, kPcbUserRecordOffset);
   if (!ReadRecord(FindDropFile(Call.DropPath, "users"), (record - 1) * long{kUsersRecordSize},
                   user.data(), user.size(), &opened)) {
     if (!opened) FailCannotOpen("USERS");
@@ -470,11 +482,11 @@ void ReadPcboardSys() {
 
   Call.ComPort = static_cast<int16_t>(pcb[kPcbPortOffset] - '0');
   Call.BaudRate =
-      ParseWholeNumber(TrimSpaces(TextAt(pcb.data(), kPcbSpeedOffset, kPcbSpeedSize))).value_or(0);
-  Call.UserName = TrimSpaces(TextAt(pcb.data(), kPcbNameOffset, kPcbNameSize));
+      ParseWholeNumber(TrimSpaces(TextAt(pcb, kPcbSpeedOffset, kPcbSpeedSize))).value_or(0);
+  Call.UserName = TrimSpaces(TextAt(pcb, kPcbNameOffset, kPcbNameSize));
   Call.AnsiEnabled = pcb[kPcbGraphicsOffset] == 'Y';
   Call.SecurityLevel = user[kUsersSecurityOffset];
-  Call.TimeLimit = Clamped(Int16At(pcb.data(), kPcbMinutesOffset), 0);
+  Call.TimeLimit = Clamped(Int16At(pcb, kPcbMinutesOffset), 0);
 }
 
 void ReadDoorSys() { ReadTextFormat(kDoorSys); }
