@@ -73,6 +73,30 @@ void ClearNonBlocking(int fd) {
   if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
+// Makes a blocking descriptor non-blocking for the guard's life and blocking again after,
+// keeping errno as the guarded call left it. A descriptor already non-blocking, or one whose
+// flags cannot be switched, is left as it is.
+class NonBlockingFor {
+ public:
+  explicit NonBlockingFor(int fd) : fd_(fd), flags_(fcntl(fd, F_GETFL)) {
+    switched_ =
+        flags_ >= 0 && !(flags_ & O_NONBLOCK) && fcntl(fd_, F_SETFL, flags_ | O_NONBLOCK) == 0;
+  }
+  ~NonBlockingFor() {
+    if (!switched_) return;
+    const int saved_errno = errno;
+    fcntl(fd_, F_SETFL, flags_);
+    errno = saved_errno;
+  }
+  NonBlockingFor(const NonBlockingFor&) = delete;
+  NonBlockingFor& operator=(const NonBlockingFor&) = delete;
+
+ private:
+  int fd_;
+  int flags_;
+  bool switched_ = false;
+};
+
 bool Readable(int fd) {
   pollfd p{fd, POLLIN, 0};
   return poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
@@ -245,15 +269,8 @@ class TtyLine final : public FdLine {
   // the hold among them, then fill the tty and wait for a door that waits for them. Only this
   // write is non-blocking; the line stays blocking for the programs run on it.
   ssize_t SendSome(const uint8_t* data, size_t n) override {
-    const int flags = fcntl(write_fd_, F_GETFL);
-    if (flags < 0 || (flags & O_NONBLOCK) || fcntl(write_fd_, F_SETFL, flags | O_NONBLOCK) != 0) {
-      return write(write_fd_, data, n);
-    }
-    const ssize_t sent = write(write_fd_, data, n);
-    const int write_errno = errno;
-    fcntl(write_fd_, F_SETFL, flags);
-    errno = write_errno;
-    return sent;
+    const NonBlockingFor nonblocking(write_fd_);
+    return write(write_fd_, data, n);
   }
 
   // A serial port's transmit buffer may be nearly full even when it reports room: there a

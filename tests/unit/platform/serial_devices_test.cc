@@ -143,7 +143,10 @@ TEST_F(PtyLineTest, SetsTheTtyUpForTheDoor) {
   EXPECT_FALSE(tio.c_oflag & OPOST);
   EXPECT_EQ(static_cast<tcflag_t>(CS8), tio.c_cflag & CSIZE);
   EXPECT_FALSE(tio.c_cflag & (PARENB | CSTOPB));
-  // The line must stay blocking for transfer programs run on it.
+  // The line must stay blocking for transfer programs run on it, also once the door has sent
+  // on it (each send is non-blocking only while it writes).
+  EXPECT_FALSE(fcntl(line_->InputFd(), F_GETFL) & O_NONBLOCK);
+  WriteText(*line_, "sent");
   EXPECT_FALSE(fcntl(line_->InputFd(), F_GETFL) & O_NONBLOCK);
 }
 
