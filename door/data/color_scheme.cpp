@@ -56,12 +56,12 @@ void LoadColorScheme() {
 
 void SaveColorScheme() {
   ColorBytes bytes = EncodeColorScheme(Colors);
-  WriteRecord(kColorFileName, 1, bytes.data(), bytes.size());
+  WriteRecord(kColorFileName, 1, bytes);
 }
 
 void ReadColorScheme(int record) {
   ColorBytes bytes;
-  ReadRecord(kColorFileName, record, bytes.data(), bytes.size());
+  ReadRecord(kColorFileName, record, bytes);
   Colors = DecodeColorScheme(bytes);
 }
 

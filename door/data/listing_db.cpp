@@ -186,13 +186,13 @@ void CountListings() { ListingCount = CountRecords(kListingFileName, L::kRecordS
 
 void ReadListing(int16_t n, ListingRecord& record) {
   ListingBytes bytes;
-  ReadRecord(kListingFileName, n, bytes.data(), bytes.size());
+  ReadRecord(kListingFileName, n, bytes);
   record = DecodeListing(bytes);
 }
 
 void WriteListing(const ListingRecord& record) {
   ListingBytes bytes = EncodeListing(record);
-  WriteRecord(kListingFileName, record.RecordNumber, bytes.data(), bytes.size());
+  WriteRecord(kListingFileName, record.RecordNumber, bytes);
 }
 
 namespace {

@@ -123,13 +123,13 @@ void LoadProtocolTable() {
 
 void ReadProtocolTable() {
   ProtocolBytes bytes;
-  ReadRecord(kProtocolFileName, 1, bytes.data(), bytes.size());
+  ReadRecord(kProtocolFileName, 1, bytes);
   Protocols = DecodeProtocolTable(bytes);
 }
 
 void SaveProtocolTable() {
   ProtocolBytes bytes = EncodeProtocolTable(Protocols);
-  WriteRecord(kProtocolFileName, Protocols.RecordNumber, bytes.data(), bytes.size());
+  WriteRecord(kProtocolFileName, Protocols.RecordNumber, bytes);
 }
 
 }  // namespace bk

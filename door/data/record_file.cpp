@@ -58,12 +58,14 @@ int16_t CountRecords(std::string_view name, size_t record_size) {
   return static_cast<int16_t>(count > kMostRecords ? kMostRecords : count);
 }
 
-void ReadRecord(std::string_view name, int64_t k, uint8_t* buf, size_t n) {
-  EndOnFileError(name, ReadAt(PathOf(name), RecordOffset(k, n), buf, n));
+void ReadRecord(std::string_view name, int64_t k, std::span<uint8_t> record) {
+  EndOnFileError(
+      name, ReadAt(PathOf(name), RecordOffset(k, record.size()), record.data(), record.size()));
 }
 
-void WriteRecord(std::string_view name, int64_t k, const uint8_t* buf, size_t n) {
-  EndOnFileError(name, WriteAt(PathOf(name), RecordOffset(k, n), buf, n));
+void WriteRecord(std::string_view name, int64_t k, std::span<const uint8_t> record) {
+  EndOnFileError(
+      name, WriteAt(PathOf(name), RecordOffset(k, record.size()), record.data(), record.size()));
 }
 
 void CreateEmptyDataFile(std::string_view name) { EndOnFileError(name, CreateEmpty(PathOf(name))); }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "platform/files.h"
@@ -21,9 +22,10 @@ bool DataFilePresent(std::string_view name);
 // Whole-record count of the data file (size / record_size), 0 when it is missing; never above
 // 32767, the most a signed 16-bit record number reaches.
 int16_t CountRecords(std::string_view name, size_t record_size);
-// Record k (from 1) at byte (k - 1) * n.
-void ReadRecord(std::string_view name, int64_t k, uint8_t* buf, size_t n);
-void WriteRecord(std::string_view name, int64_t k, const uint8_t* buf, size_t n);
+// Record k (from 1) of a file of records the size of `record`: the bytes at (k - 1) times that
+// size, read into or written from `record` whole.
+void ReadRecord(std::string_view name, int64_t k, std::span<uint8_t> record);
+void WriteRecord(std::string_view name, int64_t k, std::span<const uint8_t> record);
 void CreateEmptyDataFile(std::string_view name);
 int64_t DataFileSize(std::string_view name);
 void EraseDataFile(std::string_view name);

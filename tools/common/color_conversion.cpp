@@ -35,7 +35,7 @@ void ConvertColorScheme() {
   ConsoleLine("Writing Color.Dat");
   ShortPause();
   ColorBytes bytes = EncodeColorScheme(scheme);
-  WriteRecord(kNewColorFileName, 1, bytes.data(), bytes.size());
+  WriteRecord(kNewColorFileName, 1, bytes);
   RenameDataFile(kNewColorFileName, kColorFileName);
 }
 

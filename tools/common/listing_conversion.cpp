@@ -82,10 +82,10 @@ void ConvertListingDatabase() {
   const int16_t count = CountRecords(kListingFileName, OL::kRecordSize);
   for (int i = 1; i <= count; ++i) {
     OldListingBytes old;
-    ReadRecord(kListingFileName, i, old.data(), old.size());
+    ReadRecord(kListingFileName, i, old);
     ListingRecord converted = ConvertListing(DecodeOldListing(old));
     ListingBytes bytes = EncodeListing(converted);
-    WriteRecord(kNewListingFileName, converted.RecordNumber, bytes.data(), bytes.size());
+    WriteRecord(kNewListingFileName, converted.RecordNumber, bytes);
   }
   ConsoleLine("Writing BrdKeep.Dat");
   ShortPause();

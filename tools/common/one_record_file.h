@@ -17,12 +17,12 @@ Record LoadOrCreateOneRecord(std::string_view name, const Record& defaults, Enco
   using Bytes = decltype(encode(defaults));
   if (DataFilePresent(name)) {
     Bytes bytes;
-    ReadRecord(name, 1, bytes.data(), bytes.size());
+    ReadRecord(name, 1, bytes);
     return decode(bytes);
   }
   CreateEmptyDataFile(name);
   const Bytes bytes = encode(defaults);
-  WriteRecord(name, 1, bytes.data(), bytes.size());
+  WriteRecord(name, 1, bytes);
   return defaults;
 }
 

@@ -40,7 +40,7 @@ void ConvertProtocolTable() {
     table.Protocol[i].SendCommand = old.Protocol[i].Command;
   }
   ProtocolBytes bytes = EncodeProtocolTable(table);
-  WriteRecord(kNewProtocolFileName, table.RecordNumber, bytes.data(), bytes.size());
+  WriteRecord(kNewProtocolFileName, table.RecordNumber, bytes);
 
   ConsoleLine("Writing Protos.Dat");
   ShortPause();
