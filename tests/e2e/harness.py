@@ -762,7 +762,8 @@ class DoorTestCase(unittest.TestCase):
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory(prefix="bk-e2e-")
         self.folder = self._tmp.name
-        write_config(self.folder)
+        # As a BBS names it: the node's drop-file folder by its absolute path.
+        write_config(self.folder, drop_path=self.folder)
         self._doors = []
 
     def tearDown(self):

@@ -108,28 +108,32 @@ class ChatShellTest(DoorTestCase):
         door.wait_for("Loss of Carrier Detected!  Returning to BBS!")
 
     def test_f9_in_a_split_screen_chat_for_a_caller_without_ansi_sends_a_plain_notice(self):
-        # The caller's drop file says no ANSI, but the terminal answers the probe: the chat draws
-        # its windows all the same, and F9 inside it ends the call with the closing notice in the
-        # caller's own setting, no colour or cursor sequence in it.
-        write_door_sys(self.folder, name="PLAIN CALLER", speed=9600, graphics_mode="NG")
-        door = self.start(args=("boardkeep.cfg",), console="named", caller=True,
-                          caller_answers="bbs")
-        wait_for_pause(door, door.caller.screen)
-        door.caller.send(" ")
-        door.wait_for_caller("Quit to BBS")
-        door.drain(quiet=0.5)
-        door.press("F10")
-        door.wait_until(lambda: door.caller.screen.row(11) == SEPARATOR,
-                        what="the chat separator", screen=door.caller.screen)
-        door.drain(quiet=0.5)
-        door.press("F9")
-        self.assertEqual(door.wait_exit(), 0)
-        sent = bytes(door.caller.screen.raw)
-        lead = sent.rfind(b"Returning you to ")
-        self.assertGreaterEqual(lead, 0, sent[-300:])
-        notice = sent[lead:]
-        self.assertIn(b"Thank you for using BoardKeep!", notice)
-        self.assertNotIn(b"\x1b", notice)
+        # The caller's drop file says no ANSI, but the terminal (an ANSI-BBS one, or an xterm-like
+        # one) answers the probe: the chat draws its windows all the same, and F9 inside it ends
+        # the call with the closing notice in the caller's own setting, no colour or cursor
+        # sequence in it.
+        for answers in ("bbs", "vt100"):
+            with self.subTest(answers=answers):
+                write_door_sys(self.folder, name="PLAIN CALLER", speed=9600, graphics_mode="NG")
+                door = self.start(args=("boardkeep.cfg",), console="named", caller=True,
+                                  caller_answers=answers)
+                wait_for_pause(door, door.caller.screen)
+                door.caller.send(" ")
+                door.wait_for_caller("Quit to BBS")
+                door.drain(quiet=0.5)
+                door.press("F10")
+                for screen in (door.caller.screen, door.caller.vt100):
+                    door.wait_until(lambda: screen.row(11) == SEPARATOR,
+                                    what="the chat separator", screen=screen)
+                door.drain(quiet=0.5)
+                door.press("F9")
+                self.assertEqual(door.wait_exit(), 0)
+                sent = bytes(door.caller.screen.raw)
+                lead = sent.rfind(b"Returning you to ")
+                self.assertGreaterEqual(lead, 0, sent[-300:])
+                notice = sent[lead:]
+                self.assertIn(b"Thank you for using BoardKeep!", notice)
+                self.assertNotIn(b"\x1b", notice)
 
     def test_shell_runs_on_the_console_and_the_door_comes_back(self):
         shell = os.path.join(self.folder, "sysop-shell")
