@@ -86,6 +86,13 @@ ListingRecord DecodeListing(ListingView bytes) {
   return record;
 }
 
+ListingRecord PrintableListing(const ListingRecord& record) {
+  ListingRecord shown = record;
+  for (const TextField& f : kTextFields) shown.*f.field = PrintableText(record.*f.field);
+  for (std::string& line : shown.Comment) line = PrintableText(line);
+  return shown;
+}
+
 bool HasAd(const ListingRecord& record) {
   return !record.AdFile.empty() && UpperCase(record.AdFile) != "NONE";
 }

@@ -103,6 +103,9 @@ ListingBytes EncodeListing(const ListingRecord& record);
 // as the capacity).
 ListingRecord DecodeListing(ListingView bytes);
 
+// The listing as it may be shown: every text passed through PrintableText, numbers as stored.
+ListingRecord PrintableListing(const ListingRecord& record);
+
 // True when the listing has an ad: AdFile neither empty nor "NONE" in any letter case.
 bool HasAd(const ListingRecord& record);
 

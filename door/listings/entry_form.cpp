@@ -170,7 +170,7 @@ FormStep ChangeComment(ListingRecord& l, const FormStore&) {
   for (int i = 0; i < 5; ++i) {
     WriteLabel({{Ink::kField, "Desc Line " + std::to_string(i + 1) + " "}});
     UseUserInputColor();
-    DoorWriteLn(l.Comment[i]);
+    DoorWriteLn(PrintableText(l.Comment[i]));
   }
   WriteLabel({{Ink::kField, "Choose one to change "}});
   UseUserInputColor();
@@ -321,6 +321,8 @@ void FinishEcho(AfterEcho after) {
 void ShowEntryForm(const ListingRecord& listing) {
   ClearScreen();
   if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
+  // The stored texts are shown without their control bytes; the listing itself keeps them.
+  const ListingRecord shown = PrintableListing(listing);
   for (const FormRow& row : kFormRows) {
     WriteFormLetter(row.letter);
     WriteFormLabel(row.label);
@@ -330,7 +332,7 @@ void ShowEntryForm(const ListingRecord& listing) {
     }
     SetWhite();
     DoorWrite(": ");
-    row.show(listing);
+    row.show(shown);
   }
 }
 

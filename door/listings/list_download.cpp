@@ -104,7 +104,9 @@ std::string ListHeader() {
   return out;
 }
 
-void AddListingLines(std::string& out, const ListingRecord& l) {
+void AddListingLines(std::string& out, const ListingRecord& listing) {
+  // The file is read on the caller's terminal too: no text from a record brings a control byte.
+  const ListingRecord l = PrintableListing(listing);
   const std::string rule(78, kDoubleBar);
   AddLine(out, "BBSName        : " + l.BoardName);
   AddLine(out, "Number         : " + l.PhoneText);

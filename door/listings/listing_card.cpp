@@ -106,7 +106,8 @@ void WriteContinueLegend() {
 }  // namespace
 
 void WriteCardLines(bool info_by_in_input_color) {
-  const ListingRecord& l = CurrentListing;
+  // A record may hold control bytes (an old file, another tool): the caller never gets them.
+  const ListingRecord l = PrintableListing(CurrentListing);
   WritePlainLine("BBS Name       ", l.BoardName);
   WritePlainLine("Number         ", l.PhoneText);
 

@@ -125,4 +125,13 @@ std::string Clip255(std::string_view text) {
   return std::string(text.substr(0, std::min(text.size(), kMaxText)));
 }
 
+std::string PrintableText(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b == 127) c = '.';
+  }
+  return out;
+}
+
 }  // namespace bk

@@ -31,5 +31,9 @@ std::string CenterText(std::string_view text);
 std::string TrimSpaces(std::string_view text);
 // Keeps at most kMaxText bytes.
 std::string Clip255(std::string_view text);
+// A stored text made safe to show a caller or to write into a file for one: every control byte
+// (0-31, 127) becomes '.', so that no stored text can carry a terminal command and the text keeps
+// its width. Code page 437 glyphs (128-255) stay as they are.
+std::string PrintableText(std::string_view text);
 
 }  // namespace bk
