@@ -1,6 +1,6 @@
 # What `make install` puts below the prefix and what `make package` wraps into a Debian package:
-# the door, the three tools under names of their own, the stand-ins, the manual page, the README
-# and the examples. Included by the top CMakeLists.txt once every program is defined.
+# the door, the three tools under names of their own, the stand-ins, their manual pages, the
+# README, the examples, and the package's copyright file and changelog. Included by the top CMakeLists.txt once every program is defined.
 
 install(TARGETS boardkeep RUNTIME DESTINATION ${BK_INSTALL_BINDIR})
 target_compile_definitions(boardkeep PRIVATE BK_BUILD_VERSION="${BK_BUILD_VERSION}")
@@ -27,17 +27,33 @@ foreach(stand_in dsz pkzip)
   endif()
 endforeach()
 
-# The manual page, compressed as Debian keeps manual pages.
+# The manual pages of the door and the tools, compressed as Debian keeps manual pages (the web
+# export installs its own).
 find_program(BK_GZIP gzip REQUIRED)
-set(man_page ${CMAKE_BINARY_DIR}/man/boardkeep.1.gz)
-add_custom_command(OUTPUT ${man_page}
-                   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-                   COMMAND ${BK_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/man/boardkeep.1 > ${man_page}
-                   DEPENDS ${CMAKE_SOURCE_DIR}/man/boardkeep.1)
-add_custom_target(man_page ALL DEPENDS ${man_page})
-install(FILES ${man_page} DESTINATION ${BK_INSTALL_MANDIR}/man1)
+set(man_pages "")
+foreach(page boardkeep boardkeep-convmid boardkeep-convold boardkeep-listimport)
+  set(man_page ${CMAKE_BINARY_DIR}/man/${page}.1.gz)
+  add_custom_command(OUTPUT ${man_page}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+                     COMMAND ${BK_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/man/${page}.1 > ${man_page}
+                     DEPENDS ${CMAKE_SOURCE_DIR}/man/${page}.1)
+  list(APPEND man_pages ${man_page})
+endforeach()
+add_custom_target(man_page ALL DEPENDS ${man_pages})
+install(FILES ${man_pages} DESTINATION ${BK_INSTALL_MANDIR}/man1)
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${BK_INSTALL_DOCDIR})
+# The copyright file (machine-readable form) and the changelog a Debian package carries; the
+# changelog's entry names the build's version.
+install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${BK_INSTALL_DOCDIR})
+set(changelog_text ${CMAKE_BINARY_DIR}/generated/changelog)
+set(changelog ${CMAKE_BINARY_DIR}/generated/changelog.gz)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in ${changelog_text} @ONLY)
+add_custom_command(OUTPUT ${changelog}
+                   COMMAND ${BK_GZIP} -9 -n -c ${changelog_text} > ${changelog}
+                   DEPENDS ${changelog_text})
+add_custom_target(changelog ALL DEPENDS ${changelog})
+install(FILES ${changelog} DESTINATION ${BK_INSTALL_DOCDIR})
 # Whatever examples/ holds when the install runs.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples DESTINATION ${BK_INSTALL_DOCDIR} OPTIONAL
         USE_SOURCE_PERMISSIONS)
@@ -48,7 +64,7 @@ set(CPACK_PACKAGE_NAME boardkeep)
 set(CPACK_PACKAGE_VERSION ${BK_BUILD_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CONTACT "BoardKeep maintainers <boardkeep@localhost>")
+set(CPACK_PACKAGE_CONTACT "BoardKeep developers <boardkeep@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "BBS door keeping a shared list of bulletin-board systems")
 set(CPACK_PACKAGE_DESCRIPTION
     "BoardKeep is a door program for bulletin-board systems: started by the BBS

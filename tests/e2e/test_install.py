@@ -380,6 +380,46 @@ class DebianPackageTest(InstalledDoorTestCase):
             self.assertTrue(os.access(os.path.join(unpacked, "usr", *path), os.X_OK), path)
         self.serve_list_download(os.path.join(unpacked, "usr", "bin", "boardkeep"))
 
+    def test_package_is_lintian_clean_with_a_manual_page_for_every_program(self):
+        if shutil.which("lintian") is None:
+            self.skipTest("not installed: lintian")
+        make("package")
+        arch = subprocess.run(["dpkg", "--print-architecture"], stdout=subprocess.PIPE,
+                              check=True).stdout.decode().strip()
+        deb = os.path.join(harness.build_dir(), "boardkeep_%s_%s.deb" % (build_version(), arch))
+        checked = subprocess.run(["lintian", "--fail-on", "error,warning", deb],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                 timeout=MAKE_TIMEOUT)
+        tags = [line for line in checked.stdout.decode(errors="replace").splitlines()
+                if re.match(r"[EW]: ", line)]
+        self.assertEqual(tags, [])
+        self.assertEqual(checked.returncode, 0, checked.stderr.decode(errors="replace"))
+
+        unpacked = os.path.join(self.tmp, "root")
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        usr = os.path.join(unpacked, "usr")
+        programs = sorted(os.listdir(os.path.join(usr, "bin")))
+        self.assertEqual(programs, ["boardkeep", "boardkeep-convmid", "boardkeep-convold",
+                                    "boardkeep-export", "boardkeep-listimport"])
+        env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", LANG="C.UTF-8", MANPAGER="cat",
+                   PAGER="cat")
+        for program in programs:
+            with self.subTest(program=program):
+                page = os.path.join(usr, "share", "man", "man1", program + ".1.gz")
+                shown = subprocess.run(["man", "--warnings", "-l", page], stdout=subprocess.PIPE,
+                                       stderr=subprocess.PIPE, env=env, timeout=DEFAULT_TIMEOUT)
+                self.assertEqual((shown.returncode, shown.stderr.decode()), (0, ""))
+                text = shown.stdout.decode("utf-8")
+                self.assertRegex(text, r"(?m)^NAME\n +%s +- " % re.escape(program))
+                for section in ("SYNOPSIS", "DESCRIPTION", "EXIT STATUS"):
+                    self.assertRegex(text, r"(?m)^%s$" % section)
+        # The copyright file is in the machine-readable form; the changelog names this version.
+        doc = os.path.join(usr, "share", "doc", "boardkeep")
+        with open(os.path.join(doc, "copyright")) as f:
+            self.assertTrue(f.readline().startswith("Format: https://www.debian.org/doc/"))
+        with gzip.open(os.path.join(doc, "changelog.gz"), "rt") as f:
+            self.assertEqual(f.readline().split()[:2], ["boardkeep", "(%s)" % build_version()])
+
 
 if __name__ == "__main__":
     unittest.main()
