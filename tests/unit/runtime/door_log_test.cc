@@ -77,27 +77,6 @@ TEST(DoorLogFormatTest, TimestampIsTheLocalDateAndTime) {
       << LocalTimestamp();
 }
 
-// The lines of a log with their stamp and pid checked and taken off.
-std::vector<std::string> LogBodiesOf(const std::string& text) {
-  std::vector<std::string> bodies;
-  std::istringstream in(text);
-  const std::regex form(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) pid (\d+) (.*))");
-  for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (!std::regex_match(line, m, form)) {
-      ADD_FAILURE() << "not a log line: " << line;
-      continue;
-    }
-    EXPECT_EQ(std::to_string(getpid()), m[2].str());
-    bodies.push_back(m[3].str());
-  }
-  return bodies;
-}
-
-std::vector<std::string> LogBodies(const fs::path& path) {
-  return LogBodiesOf(ReadFileBytes(path));
-}
-
 class DoorLogTest : public DoorTest {
  protected:
   void SetUp() override {
