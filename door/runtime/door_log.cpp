@@ -111,8 +111,7 @@ void DoorLog(LogKind kind, std::string_view text) {
 void LogCallStart() {
   std::string text = Call.UserName + " on " + LineShown();
   if (RemoteMode()) text += " at " + IntToText(Call.BaudRate) + " bps";
-  text +=
-      ", level " + IntToText(Call.SecurityLevel) + ", " + IntToText(Call.TimeLimit) + " minutes";
+  text += ", level " + IntToText(Call.SecurityLevel);
   DoorLog(LogKind::kStart, text);
   call_started = true;
 }

@@ -47,7 +47,7 @@ std::string FormatLogLine(std::string_view stamp, int pid, int node, LogKind kin
 void DoorLog(LogKind kind, std::string_view text);
 
 // The start line of the call as start-up has filled it: the caller's name (from the drop file or
-// the local logon), the line and its speed, the level and the minutes.
+// the local logon), the line and its speed, and the level.
 void LogCallStart();
 // How the call is ending, for the end line, where the door decides it itself (quit, time up,
 // idle, the sysop's F9). The first note stands.

@@ -244,7 +244,7 @@ TEST_F(CallLogTest, EachEndingIsNamedInTheEndLine) {
     const std::vector<std::string> bodies = Bodies();
     ASSERT_EQ(2u, bodies.size());
     // The name from the drop file is cleaned before it is used, and again for the log.
-    EXPECT_EQ("node 7 START CAROL [2JCALLER on COM1 at 2400 bps, level 20, 50 minutes", bodies[0]);
+    EXPECT_EQ("node 7 START CAROL [2JCALLER on COM1 at 2400 bps, level 20", bodies[0]);
     EXPECT_EQ(std::string("node 7 END ") + c.how + " after 0 minutes", bodies[1]);
   }
 }
