@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 
@@ -27,6 +28,8 @@ void EndOnFileError(std::string_view name, const FileStatus& status) {
   std::fprintf(stderr, "%.*s: %s error (%d)\n", static_cast<int>(name.size()), name.data(),
                status.operation, status.dos_error);
   std::fflush(stderr);
+  DoorLog(LogKind::kError, std::string(name) + ": " + status.operation + " error (" +
+                               std::to_string(status.dos_error) + ")");
   EndProgram(status.dos_error);
 }
 

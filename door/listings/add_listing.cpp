@@ -15,6 +15,7 @@
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
@@ -80,6 +81,7 @@ int16_t FindNumber(const std::string& phone, int16_t except) {
 }
 
 void ListFullNotice() {
+  DoorLog(LogKind::kRefusedSave, "add refused: the list is full; nothing was saved");
   DoorNewLine();
   UseAccentColor();
   DoorWriteLn(CenterText(kListFullText));
@@ -276,6 +278,9 @@ void FindDuplicateNumber() {
 }
 
 void DuplicateNotice() {
+  // The number is the caller's typing: the line names the record that holds it instead.
+  DoorLog(LogKind::kRefusedSave, "add refused: its number is already listed in record " +
+                                     IntToText(Add.duplicate) + "; nothing was saved");
   ClearScreen();
   for (std::string_view line : kDuplicateLines) DoorWriteLn(CenterText(line));
   DoorNewLine();

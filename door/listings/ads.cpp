@@ -8,6 +8,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/list_download.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
@@ -132,7 +133,12 @@ void SendAdFile() {
   DoorNewLine();
   DoorNewLine();
   if (!IsPlainFileName(CurrentListing.AdFile)) return;
-  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+  const int status =
+      RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+  if (status != 0) {
+    TransferFailed("sending the ad of record " + IntToText(CurrentListing.RecordNumber),
+                   ProgramOutcome(status), WorkingProgram, WorkingCommand);
+  }
 }
 
 void ReceiveAdFile(ListingRecord& l) {
@@ -157,7 +163,14 @@ void ReceiveAdFile(ListingRecord& l) {
   l.AdFile = UpperCase(name);
   WriteListing(l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
-  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + l.AdFile);
+  const int status = RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + l.AdFile);
+  // The listing names the ad file; the upload failed when the program did, or when that file
+  // is not there after it.
+  if (status != 0 || !AdFileExists(l.AdFile)) {
+    const std::string why = status != 0 ? ProgramOutcome(status) : "no file arrived";
+    TransferFailed("receiving the ad of record " + IntToText(l.RecordNumber), why, WorkingProgram,
+                   WorkingCommand);
+  }
   ClearScreen();
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "door/listings/main_menu.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -127,6 +128,7 @@ int DoorMain(int argc, char** argv) {
   Env.open_line = [](int port) { return OpenComPort(port); };
   Env.open_line_name = [](const std::string& line_name) { return OpenLineName(line_name); };
   Env.named_line = GetEnv("BOARDKEEP_LINE");
+  Env.log_target = DoorLogTarget(GetEnv("BOARDKEEP_LOG"));
 
   int code = RunProgramBody(RunDoor);
 

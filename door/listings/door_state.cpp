@@ -7,6 +7,7 @@
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
@@ -21,6 +22,7 @@ void ResetDoorState() {
   RegisterShutdown(nullptr);
   ClosePort();
   ResetCallState();
+  ResetDoorLog();
   ResetKeyInput();
   ResetLocalScreen();
   // The records of the run, before any data file is read.

@@ -13,6 +13,7 @@
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
@@ -45,8 +46,12 @@ ListingRecord Chosen;
 bool OfferedForEdit(const ListingRecord& l) { return EffectiveStatus(l.Status) != kStatusDeleted; }
 bool OfferedForDelete(const ListingRecord&) { return true; }
 
-// One line, and the menu goes on.
-void ChangedNotice() {
+// One line, and the menu goes on; the log names the record and what was refused (`what`: "edit",
+// "ad upload", "deletion").
+void ChangedNotice(std::string_view what) {
+  DoorLog(LogKind::kRefusedSave, std::string(what) + " of record " +
+                                     IntToText(Chosen.RecordNumber) +
+                                     " refused: " + kChangedOnAnotherNode);
   DoorNewLine();
   UseAccentColor();
   DoorWriteLn(kChangedOnAnotherNode);
@@ -60,7 +65,7 @@ FormStore CheckedStore() {
   FormStore store;
   store.before_upload = [] {
     if (!ListingUnchanged(Chosen)) {
-      ChangedNotice();
+      ChangedNotice("ad upload");
       return false;
     }
     return true;
@@ -72,7 +77,7 @@ FormStore CheckedStore() {
     ListingRecord saved = CurrentListing;
     // A Status the door does not know is kept until the listing is written again.
     saved.Status = EffectiveStatus(saved.Status);
-    if (!WriteListingIfUnchanged(saved, Chosen)) ChangedNotice();
+    if (!WriteListingIfUnchanged(saved, Chosen)) ChangedNotice("edit");
   };
   return store;
 }
@@ -103,7 +108,7 @@ bool DeleteConfirm() {
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
   if (!WriteListingIfUnchanged(CurrentListing, Chosen)) {
-    ChangedNotice();
+    ChangedNotice("deletion");
     return true;
   }
   EntryDeletedBox();

@@ -17,6 +17,7 @@
 #include "door/data/protocol_table.h"
 #include "door/data/record_file.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
@@ -55,6 +56,7 @@ constexpr size_t kWriteChunk = 64 * 1024;
 constexpr uint32_t kQuietTicks = 10;
 constexpr uint32_t kMostDiscardTicks = 91;
 constexpr int kDiscardSliceMs = 50;
+constexpr int kTransferFailedPauseMs = 2000;
 
 constexpr std::string_view kTitleLead = "BBSList created with BoardKeep v";
 constexpr std::string_view kCreditsLine = "A list of bulletin boards, kept by their callers";
@@ -311,32 +313,56 @@ void SendList(const std::string& folder) {
   const std::string protocol = ProgramFromHere(WorkingProgram);
   EndUnlessReachable(folder);
   ShowNotice(kZipNotice);
-  RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst", folder);
+  // A failed archiver is only logged: the send still runs, and fails itself when it finds no
+  // archive to send.
+  const int packed = RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst", folder);
+  if (packed != 0) {
+    DoorLog(LogKind::kTransferFailed, "packing the list failed (" + ProgramOutcome(packed) + "): " +
+                                          Protocols.ArchiverPath + " " + Protocols.ArchiverCommand);
+  }
   ShowNotice(kReceiveNotice);
-  RunProgram(protocol, WorkingCommand + " bbslist.zip", folder);
+  const int sent = RunProgram(protocol, WorkingCommand + " bbslist.zip", folder);
+  if (sent != 0) {
+    TransferFailed("sending the list", ProgramOutcome(sent), WorkingProgram, WorkingCommand);
+  }
 }
 
-void RunProgram(const std::string& path, const std::string& params) {
-  RunProgram(path, params, Env.working_folder);
+std::string ProgramOutcome(int status) {
+  return status < 0 ? std::string("could not be started") : "exit status " + IntToText(status);
 }
 
-void RunProgram(const std::string& path, const std::string& params, const std::string& folder) {
-  if (Env.programs == nullptr) return;
+void TransferFailed(std::string_view what, std::string_view why, const std::string& program,
+                    const std::string& command) {
+  DoorLog(LogKind::kTransferFailed,
+          std::string(what) + " failed (" + std::string(why) + "): " + program + " " + command);
+  DoorNewLine();
+  SetLightRed();
+  DoorWriteLn(CenterText(kTransferFailedText));
+  Delay(kTransferFailedPauseMs);
+}
+
+int RunProgram(const std::string& path, const std::string& params) {
+  return RunProgram(path, params, Env.working_folder);
+}
+
+int RunProgram(const std::string& path, const std::string& params, const std::string& folder) {
+  if (Env.programs == nullptr) return -1;
   // The sysop sees the screen as the caller last saw it while the program runs.
   if (Env.console != nullptr) Env.console->Present(LocalScreen);
   const std::string program = ProgramFilePath(path);
   const std::vector<std::string> args = SplitOnBlanks(params);
-  // Neither a failure to start nor the exit status changes what the door does next.
+  int status = -1;
   if (RemoteMode()) {
     {
       // A telnet line gives the program a pty, pumped to the socket until `line` is released.
       const std::unique_ptr<ChildLine> line = OpenLineForChild();
-      Env.programs->Run(program, args, line != nullptr ? line->Fd() : -1, folder);
+      status = Env.programs->Run(program, args, line != nullptr ? line->Fd() : -1, folder);
     }
     DiscardTransferTail();
   } else {
-    RunOnSysopTerminal(program, args, {}, folder);
+    status = RunOnSysopTerminal(program, args, {}, folder);
   }
+  return status;
 }
 
 }  // namespace bk

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace bk {
 
@@ -31,8 +32,19 @@ void SendList(const std::string& folder);
 void SendList();
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
 // shell, started in `folder` (the working folder when not given); in remote mode the caller's
-// line is its standard input and output. Waits; reads no result.
-void RunProgram(const std::string& path, const std::string& params, const std::string& folder);
-void RunProgram(const std::string& path, const std::string& params);
+// line is its standard input and output. Waits, and returns the program's exit status (128 + the
+// signal that killed it), or -1 when it could not be started.
+int RunProgram(const std::string& path, const std::string& params, const std::string& folder);
+int RunProgram(const std::string& path, const std::string& params);
+
+// The text of the caller's line after a failed transfer.
+constexpr const char* kTransferFailedText = "Sorry, the transfer failed.";
+// What a status of RunProgram says for the log: "exit status N" or "could not be started".
+std::string ProgramOutcome(int status);
+// A transfer that failed: the caller reads one line saying so (with a pause, so that it is read
+// before the next screen), and the door's log gets `what` (which transfer, never a text the
+// caller typed), `why` and the program's path and stored command line.
+void TransferFailed(std::string_view what, std::string_view why, const std::string& program,
+                    const std::string& command);
 
 }  // namespace bk

@@ -18,6 +18,7 @@
 #include "door/listings/search.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/input.h"
@@ -208,6 +209,7 @@ void RunDoor() {
   ShowTitle();
   MainMenuLoop();
   ShowExitBanner();
+  NoteCallEnding("quit");
   EndProgram(0);
 }
 

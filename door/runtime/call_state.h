@@ -13,6 +13,7 @@ struct CallState {
   int32_t BaudRate = 0;  // 0: local mode
   int16_t TimeLimit = 60;
   int16_t ComPort = 0;  // 1-4, 0: none
+  int16_t Node = 0;     // the BBS's node number from the drop file, 0: not given
   // A line the drop file names other than by COM port (DOOR32.SYS: "telnet:N", "fd:N",
   // "stdio"), "" when none.
   std::string LineName;

@@ -10,6 +10,7 @@
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/drop_files.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -143,6 +144,7 @@ void LocalErrorMessage(const std::string& text) {
 void StartupFailure(const std::string& text) {
   LocalErrorMessage(text);
   ReportOnStandardError(text);
+  DoorLog(LogKind::kStartupFailure, TrimSpaces(text));
   EndProgram(NoLocalScreen() ? kUnseenFailureCode : 0);
 }
 
@@ -210,6 +212,7 @@ void DoorStartup() {
   ClearActiveRows();
   SetActiveRows(1, 23);
   DrawStatusLine(true);
+  LogCallStart();
 }
 
 std::string DropFileLineName() {
@@ -225,6 +228,7 @@ std::string DropFileLineName() {
 }
 
 void DoorShutdown() {
+  LogCallEnd();
   if (!RemoteMode() || CarrierPresent()) {
     SetColor(10, 0);
     DoorWrite(kNoticeLead);

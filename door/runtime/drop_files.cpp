@@ -134,6 +134,7 @@ enum class Item {
   kHandle,       // number kept for the line: DOOR32.SYS comm or socket handle
   kAlias,        // text: UserName when it is not blank
   kEmulation,    // number: ANSI on from 1 up
+  kNode,         // number into Node when the line holds one; a missing line is no error
 };
 
 enum class Field {
@@ -143,7 +144,8 @@ enum class Field {
   kSecurityLevel,
   kBaudRate,
   kTimeLimit,
-  kComPort
+  kComPort,
+  kNode
 };
 
 struct LineItem {
@@ -175,7 +177,7 @@ struct ItemState {
 constexpr LineItem kDoorSysItems[] = {
     {1, Item::kPort, Field::kComPort},
     {2, Item::kBaudIfPort, Field::kBaudRate},
-    {4, Item::kCheckNumber},
+    {4, Item::kCheckNumber, Field::kNode},
     {10, Item::kText, Field::kUserName},
     {15, Item::kNumber, Field::kSecurityLevel},
     {19, Item::kNumber, Field::kTimeLimit},
@@ -223,7 +225,7 @@ constexpr LineItem kTribbsItems[] = {
     {4, Item::kNumber, Field::kSecurityLevel},
     {6, Item::kFlag, Field::kAnsiEnabled, "Y"},
     {7, Item::kNumber, Field::kTimeLimit},
-    {11, Item::kCheckNumber},
+    {11, Item::kCheckNumber, Field::kNode},
     {12, Item::kNumber, Field::kComPort},
     {13, Item::kNumber, Field::kBaudRate},
 };
@@ -237,6 +239,7 @@ constexpr LineItem kDoor32Items[] = {
     {8, Item::kNumber, Field::kSecurityLevel},
     {9, Item::kNumber, Field::kTimeLimit},
     {10, Item::kEmulation, Field::kAnsiEnabled},
+    {11, Item::kNode},
 };
 
 // DOOR32.SYS comm types and the lines they name.
@@ -314,6 +317,9 @@ void StoreNumber(Field field, int32_t value) {
     case Field::kComPort:
       Call.ComPort = Clamped(value, 0);
       break;
+    case Field::kNode:
+      Call.Node = Clamped(value, 0);
+      break;
     case Field::kNone:
     case Field::kUserName:
     case Field::kAnsiEnabled:
@@ -337,6 +343,9 @@ bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
       break;
     case Item::kLastName:
       Call.UserName = Clip255(state.first_name + " " + in.ReadText());
+      break;
+    case Item::kNode:
+      Call.Node = Clamped(ParseWholeNumber(TrimSpaces(in.ReadText())).value_or(0), 0);
       break;
     case Item::kAlias: {
       std::string alias = in.ReadText();
@@ -405,7 +414,8 @@ ItemState ReadTextFormat(const TextFormat& format) {
   bool ok = true;
   for (const LineItem& item : format.items) {
     for (; line < item.line; ++line) in.SkipLine();
-    ok = !(format.lines_required && in.AtEnd()) && ReadItem(in, item, state);
+    const bool missing = format.lines_required && in.AtEnd() && item.item != Item::kNode;
+    ok = !missing && ReadItem(in, item, state);
     ++line;
     if (!ok) break;
   }

@@ -8,6 +8,7 @@ namespace {
 
 std::function<void()> registered_shutdown;
 bool shutdown_running = false;
+int ending_code = 0;
 // The innermost undo guard still alive; each one links to the guard outside it.
 ScopedUndo* innermost_undo = nullptr;
 
@@ -16,6 +17,7 @@ ScopedUndo* innermost_undo = nullptr;
 void RegisterShutdown(std::function<void()> shutdown) {
   registered_shutdown = std::move(shutdown);
   shutdown_running = false;
+  ending_code = 0;
 }
 
 ScopedUndo::ScopedUndo(std::function<void()> undo)
@@ -41,6 +43,7 @@ void EndProgram(int code) {
   // the program unwinds, then find nothing left to undo.
   for (ScopedUndo* guard = innermost_undo; guard != nullptr; guard = guard->outer_) guard->Undo();
   // A failure inside the shutdown ends the program with its own code, without a second run.
+  ending_code = code;
   if (registered_shutdown && !shutdown_running) {
     shutdown_running = true;
     std::function<void()> shutdown = std::move(registered_shutdown);
@@ -49,6 +52,8 @@ void EndProgram(int code) {
   }
   throw ProgramEnd{code};
 }
+
+int EndingCode() { return ending_code; }
 
 int RunProgramBody(const std::function<void()>& body) {
   try {

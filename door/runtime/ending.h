@@ -38,6 +38,9 @@ class ScopedUndo {
   ScopedUndo* outer_;
 };
 
+// The code of the ending in progress, for the shutdown to read; 0 before any ending.
+int EndingCode();
+
 // Runs body and returns the exit code: 0 when it returns, the code of EndProgram otherwise.
 int RunProgramBody(const std::function<void()>& body);
 

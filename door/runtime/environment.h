@@ -29,6 +29,9 @@ struct DoorEnvironment {
   // process's own working directory (main keeps it so; a test gives its temporary folder). The
   // door never changes the process's directory.
   std::string working_folder;
+  // Where the door's log goes (see door_log.h): a file name taken from working_folder, "syslog",
+  // or "" for no log (tests that do not read it). main installs DoorLogTarget(BOARDKEEP_LOG).
+  std::string log_target;
 };
 
 extern DoorEnvironment Env;

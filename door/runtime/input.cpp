@@ -7,6 +7,7 @@
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
@@ -57,7 +58,10 @@ void GiveFiveMinutes() {
   DrawStatusLine(false);
 }
 
-void QuitDoor() { EndProgram(0); }
+void QuitDoor() {
+  NoteCallEnding("ended by the sysop (F9)");
+  EndProgram(0);
+}
 
 void StartChat() {
   if (!Call.InChat) ChatMode();
@@ -347,6 +351,8 @@ void EndIfTimeIsUp() {
 }
 
 void EndWithMessage(const char* message, int pause_ms) {
+  if (message == kTimeMessage) NoteCallEnding("time up");
+  if (message == kIdleMessage) NoteCallEnding("idle");
   GotoXY(1, 23);
   SetColor(14, 0);
   DoorWriteLn("");

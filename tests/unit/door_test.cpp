@@ -1,7 +1,10 @@
 #include "tests/unit/door_test.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "door/listings/door_state.h"
@@ -24,6 +27,7 @@ void DoorTest::SetUp() {
   Env.open_line = [](int) { return std::unique_ptr<SerialDevice>(); };
   Env.open_line_name = [](const std::string&) { return std::unique_ptr<SerialDevice>(); };
   Env.named_line.clear();
+  Env.log_target.clear();  // no log unless a test asks for one
   ResetDoorState();
   Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
 }
@@ -75,6 +79,26 @@ std::string ReadFileBytes(const std::filesystem::path& path) {
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> LogBodiesOf(const std::string& text) {
+  std::vector<std::string> bodies;
+  std::istringstream in(text);
+  const std::regex form(R"((\d{4}-\d\d-\d\d \d\d:\d\d:\d\d) pid (\d+) (.*))");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch m;
+    if (!std::regex_match(line, m, form)) {
+      ADD_FAILURE() << "not a log line: " << line;
+      continue;
+    }
+    EXPECT_EQ(std::to_string(getpid()), m[2].str());
+    bodies.push_back(m[3].str());
+  }
+  return bodies;
+}
+
+std::vector<std::string> LogBodies(const std::filesystem::path& path) {
+  return LogBodiesOf(ReadFileBytes(path));
 }
 
 }  // namespace bk

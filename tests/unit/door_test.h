@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/testing/fakes.h"
 
@@ -37,5 +38,10 @@ class DoorTest : public ::testing::Test {
 // Reads a whole file as bytes ("" when missing).
 std::string ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes);
+
+// The lines of the door's log text (or file) with their time stamp and process id checked and
+// taken off: "node 3 START ...". A line of another form fails the test.
+std::vector<std::string> LogBodiesOf(const std::string& text);
+std::vector<std::string> LogBodies(const std::filesystem::path& path);
 
 }  // namespace bk

@@ -14,6 +14,9 @@
 #include "door/data/listing_record.h"
 #include "door/listings/list_download.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
+#include "door/runtime/environment.h"
+#include "door/runtime/text.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -283,6 +286,64 @@ TEST_F(AdsTest, NamePromptInBothLooks) {
   const std::string art =
       kCyan + abort_line + "\x1b[0;37;40m\r\n" + kCyan + "\x1b[6;18H\x1b[0;34;47m" + kPrompt;
   EXPECT_NE(std::string::npos, sent.find(art)) << sent;
+}
+
+TEST_F(AdsTest, AFailedAdTransferTellsTheCallerAndTheLog) {
+  Env.log_target = kDefaultLogName;
+  std::filesystem::create_directory(dir_ / "ADS");
+  const std::string failed = CenterText(kTransferFailedText) + "\r\n";
+  struct AdCase {
+    const char* name;
+    bool upload;
+    int status;          // the protocol program's exit status, -1 never started
+    bool file_arrives;   // an upload's file is in ADS\ afterwards
+    std::string logged;  // "" when nothing is logged and the caller is not told
+  };
+  const AdCase cases[] = {
+      {"a download that works", false, 0, true, ""},
+      {"a download whose program fails", false, 1, true,
+       "node - TRANSFER sending the ad of record 1 failed (exit status 1): "
+       "c:\\bbs\\protocol\\dsz.exe port 1 sz -r"},
+      {"an upload that works", true, 0, true, ""},
+      {"an upload whose file never arrives", true, 0, false,
+       "node - TRANSFER receiving the ad of record 2 failed (no file arrived): "
+       "c:\\bbs\\protocol\\dsz.exe port 1 rx"},
+      {"an upload whose program cannot start", true, -1, false,
+       "node - TRANSFER receiving the ad of record 2 failed (could not be started): "
+       "c:\\bbs\\protocol\\dsz.exe port 1 rx"},
+      {"an upload whose program fails after the file came", true, 2, true,
+       "node - TRANSFER receiving the ad of record 2 failed (exit status 2): "
+       "c:\\bbs\\protocol\\dsz.exe port 1 rx"},
+  };
+  for (const AdCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_ / kDefaultLogName);
+    std::filesystem::remove(dir_ / "ADS" / "MYBOARD.ZIP");
+    WriteFileBytes(dir_ / "ADS" / "NEWS.ZIP", "PK");
+    WriteDatabase({Listing("One", "NEWS.ZIP"), Listing("Two", "")}, c.upload ? 2 : 1);
+    programs_.calls.clear();
+    programs_.result = c.status;
+    programs_.on_run = [&](const FakePrograms::Call&) {
+      if (c.upload && c.file_arrives) WriteFileBytes(dir_ / "ADS" / "MYBOARD.ZIP", "PK");
+    };
+    TakeSent();
+    if (c.upload) {
+      RunWithKeys("amyboard.zip\r", [] { UploadAd(); });
+    } else {
+      RunWithKeys("d", [] { DownloadAd(); });
+    }
+    ASSERT_EQ(1u, programs_.calls.size());
+    const std::string sent = TakeSent();
+    EXPECT_EQ(c.logged.empty() ? 0 : 1, Count(sent, failed));
+    const std::vector<std::string> logged = LogBodies(dir_ / kDefaultLogName);
+    EXPECT_EQ(c.logged.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.logged},
+              logged);
+    // The name the caller typed is never in the log.
+    for (const std::string& line : logged)
+      EXPECT_EQ(std::string::npos, UpperCase(line).find("MYBOARD"));
+  }
+  programs_.on_run = nullptr;
+  programs_.result = 0;
 }
 
 }  // namespace

@@ -18,9 +18,11 @@
 #include "door/data/listing_record.h"
 #include "door/data/protocol_table.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/serial_port.h"
+#include "door/runtime/text.h"
 #include "platform/programs.h"
 #include "platform/serial_device.h"
 #include "platform/testing/pty_pair.h"
@@ -458,6 +460,66 @@ TEST_F(ListDownloadTest, RunProgramGivesTheChildTheCallersLine) {
             pty.ReceiveUntil("`y`", std::chrono::seconds(10)).find("a;b $(x) 'c' `y`"));
   RunProgram("/nonexistent/dsz.exe", "port 1 sz x");  // nothing to start: the door goes on
   Env.programs = &programs_;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(ListDownloadTest, AFailedSendTellsTheCallerAndTheLog) {
+  Env.log_target = kDefaultLogName;
+  WriteDatabase({Listing("Harbour Lights", kStatusEntered)});
+  const std::string failed = CenterText(kTransferFailedText) + "\r\n";
+  const std::string packer = "c:\\bbs\\utils\\pkzip.exe -ex";
+  const std::string sender = "c:\\bbs\\protocol\\dsz.exe port 1 sz -r";
+  struct SendCase {
+    const char* name;
+    int archiver, protocol;  // the programs' exit statuses, -1 never started
+    bool caller_told;
+    std::vector<std::string> logged;
+  };
+  const SendCase cases[] = {
+      {"both succeed", 0, 0, false, {}},
+      {"the protocol program fails",
+       0,
+       1,
+       true,
+       {"node - TRANSFER sending the list failed (exit status 1): " + sender}},
+      {"the protocol program cannot start",
+       0,
+       -1,
+       true,
+       {"node - TRANSFER sending the list failed (could not be started): " + sender}},
+      {"only the archiver fails",
+       12,
+       0,
+       false,
+       {"node - TRANSFER packing the list failed (exit status 12): " + packer}},
+  };
+  for (const SendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / kDefaultLogName);
+    programs_.calls.clear();
+    programs_.on_run = [&](const FakePrograms::Call&) {
+      programs_.result = programs_.calls.size() == 1 ? c.archiver : c.protocol;
+    };
+    TakeSent();
+    const int32_t before = clock_.SecondsSinceMidnight();
+    RunWithKeys("d", [] { DownloadList(); });
+    ASSERT_EQ(2u, programs_.calls.size());
+    const std::string sent = TakeSent();
+    EXPECT_EQ(c.caller_told ? 1 : 0, Count(sent, failed));
+    if (c.caller_told) {
+      // The line is the last thing sent, and stays a while before the menu.
+      EXPECT_EQ(sent.size() - failed.size(), sent.rfind(failed));
+      EXPECT_GE(clock_.SecondsSinceMidnight() - before, 2);
+    }
+    EXPECT_EQ(c.logged, LogBodies(dir_ / kDefaultLogName));
+  }
+  programs_.on_run = nullptr;
+  programs_.result = 0;
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "door/listings/add_listing.h"
 #include "door/listings/edit_delete.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_log.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 
@@ -242,6 +244,55 @@ TEST_F(NodesTest, ANumberChangedInTheFormToADuplicateIsRefusedAtTheSave) {
                             [] { AddListing(); }));
   EXPECT_EQ(before, FileBytes());
   EXPECT_EQ(1, Count(TakeSent(), "Duplicate phone number found!"));
+}
+
+TEST_F(NodesTest, ARefusedSaveIsLoggedByRecordAndReasonNeverByWhatWasTyped) {
+  Env.log_target = kDefaultLogName;
+  const auto edit_elsewhere = [] {
+    ListingRecord l;
+    ReadListing(5, l);
+    l.City = "Changed elsewhere";
+    WriteListing(l);
+  };
+  const std::string changed = std::string(" refused: ") + kChanged;
+  struct RefusalCase {
+    const char* name;
+    std::function<void()> run;
+    std::string logged;
+  };
+  const RefusalCase cases[] = {
+      {"an edit",
+       [&] {
+         RunInterleaved("board 5\rYAMine now\rX", "Save Listing ", edit_elsewhere, "Y",
+                        [] { EditListing(); });
+       },
+       "node - REFUSED edit of record 5" + changed},
+      {"a deletion",
+       [&] {
+         RunInterleaved("board 5\r", "Delete this Entry ", edit_elsewhere, "Y",
+                        [] { DeleteListing(); });
+       },
+       "node - REFUSED deletion of record 5" + changed},
+      {"an add whose number another listing holds at the save",
+       [&] {
+         AddAnswers a;
+         RunWithKeys(NumberKeys("503", "555", "0199") + a.Keys() + "B813\r555\r1002\rXYN",
+                     [] { AddListing(); });
+       },
+       "node - REFUSED add refused: its number is already listed in record 2; nothing was saved"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir_ / kDefaultLogName);
+    WriteDatabase({Live(1, "Ann Other"), Live(2, "Ann Other"), Live(3, "Ann Other"),
+                   Live(4, "Ann Other"), Live(5, "Joe Caller")});
+    c.run();
+    const std::vector<std::string> logged = LogBodies(dir_ / kDefaultLogName);
+    EXPECT_EQ(std::vector<std::string>{c.logged}, logged);
+    for (const char* typed : {"Mine now", "0199", "1002", "New Board", "Salem", "Comment"}) {
+      for (const std::string& line : logged) EXPECT_EQ(std::string::npos, line.find(typed));
+    }
+  }
 }
 
 TEST_F(NodesTest, ADiscardedAppendIsCutBackWhileItIsStillTheLastRecord) {

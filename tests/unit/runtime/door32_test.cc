@@ -126,6 +126,34 @@ TEST_F(Door32Test, ReadsTheCallAndItsLine) {
   }
 }
 
+TEST_F(Door32Test, TheNodeLineIsReadWhenThereIsOne) {
+  struct NodeCase {
+    const char* name;
+    size_t lines;  // how many of the file's lines are written
+    const char* node;
+    int16_t read;
+  };
+  const NodeCase cases[] = {
+      {"node 3", 11, "3", 3},
+      {"a node with blanks", 11, " 14 ", 14},
+      {"no line 11", 10, "", 0},
+      {"line 11 not a number", 11, "three", 0},
+  };
+  for (const NodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetCallState();
+    std::vector<std::string> lines = Door32Lines();
+    lines[10] = c.node;
+    lines.resize(c.lines);
+    WriteDrop("door32.sys", lines);
+    WriteConfig("DOOR32");
+    SetCommandLine({"bk.cfg"});
+    EXPECT_EQ(-1, RunUntilEnd(ReadDoorConfig));
+    EXPECT_EQ(c.read, Call.Node);
+    EXPECT_EQ("AnnR", Call.UserName);
+  }
+}
+
 TEST_F(Door32Test, BrokenFilesEndWithAMessage) {
   struct Case {
     const char* name;

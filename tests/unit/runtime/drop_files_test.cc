@@ -443,6 +443,28 @@ TEST_F(DropFilesTest, TribbsSys) {
   EXPECT_EQ("\xFE ERROR reading from file: NODE1\\TRIBBS.SYS!", Row(1));
 }
 
+TEST_F(DropFilesTest, TheNodeIsReadWhereTheFileGivesIt) {
+  std::vector<std::string> door_sys = DoorSysLines();
+  door_sys[3] = "12";
+  WriteLines("DOOR.SYS", door_sys);
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_EQ(12, Call.Node);
+
+  std::vector<std::string> tribbs(19, "0");
+  tribbs[10] = "6";
+  tribbs[12] = "2400";
+  WriteLines("TRIBBS.SYS", tribbs);
+  EXPECT_EQ(-1, Read(ReadTribbsSys));
+  EXPECT_EQ(6, Call.Node);
+
+  // A file without a node leaves it as it was: unknown for a call.
+  Call.Node = 0;
+  WriteLines("DORINFO1.DEF",
+             {"BOARD", "SYSOP", "", "COM1", "2400", "0", "ANN", "READER", "CITY", "1", "20", "30"});
+  EXPECT_EQ(-1, Read(ReadDorinfoDef));
+  EXPECT_EQ(0, Call.Node);
+}
+
 TEST_F(DropFilesTest, BinaryNoiseNeverBreaksAReader) {
   std::string noise;
   uint32_t state = 12345;
