@@ -33,7 +33,8 @@ class SerialDevice {
   // Sends all n bytes and returns once they have left the device. Waits with the line's flow
   // control (CTS; XOFF where the device's own tty layer honours it) while carrier is present,
   // within a budget of 2160 PC clock ticks for a wait that CTS or the transmitter causes; what
-  // cannot be sent by then, or after carrier is gone, is dropped.
+  // cannot be sent by then is dropped. Without carrier nothing waits: what the line takes at
+  // once is sent, the rest dropped.
   virtual void Write(const uint8_t* data, size_t n) = 0;
 
   // The modem's data carrier detect; for a pty, that its far side is open; for a socket, that

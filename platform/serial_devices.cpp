@@ -120,7 +120,9 @@ class FdLine : public SerialDevice {
   }
 
   void Write(const uint8_t* data, size_t n) override {
-    if (closed_ || n == 0 || !Carrier()) return;
+    // Without carrier what the line takes at once still goes (a BBS's hang-up signal leaves the
+    // line open); only the waits below stop.
+    if (closed_ || n == 0) return;
     size_t done = 0;
     Ms waited{0};
     while (done < n) {

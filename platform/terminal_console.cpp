@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +34,10 @@ constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COL
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 enum class ColorMode { kSixteen, kEight, kMono };
+
+// The note on a terminal's last row while the terminal is smaller than the door's screen, in the
+// status bar's black on grey.
+constexpr uint8_t kNoteAttribute = 0x70;
 
 // Line and block glyphs as the terminal's alternate character set, for a terminal that cannot
 // take UTF-8: the letter is the ACS code of the nearest shape.
@@ -97,22 +102,31 @@ class TerminalConsole final : public Console {
 
   void Present(const Cells& screen) override {
     if (suspended_) return;  // the child program owns the terminal
-    int rows = std::min(LINES, kScreenRows);
-    int cols = std::min(COLS, kScreenColumns);
-    if (rows != rows_ || cols != cols_) {  // the terminal was resized
-      rows_ = rows;
-      cols_ = cols;
+    FollowTerminalSize();
+    // A terminal smaller than the screen shows what fits above a note on its last row, scrolled
+    // so that the cursor (the line being typed) stays in view.
+    const bool fits = term_rows_ >= kScreenRows && term_cols_ >= kScreenColumns;
+    const int rows = std::clamp(fits ? kScreenRows : term_rows_ - 1, 0, kScreenRows);
+    const int cols = std::clamp(term_cols_, 0, kScreenColumns);
+    const int top = std::max(0, std::clamp(screen.cursor_row, 1, kScreenRows) - rows);
+    const int left = std::max(0, std::clamp(screen.cursor_col, 1, kScreenColumns) - cols);
+    if (top != top_ || left != left_ || fits != fits_) {
+      top_ = top;
+      left_ = left;
+      fits_ = fits;
       repaint_ = true;
     }
     bool changed = repaint_;
+    if (repaint_) werase(stdscr);
     for (int row = 1; row <= rows; ++row) {
       for (int col = 1; col <= cols; ++col) {
-        const Cell& cell = screen.At(col, row);
-        if (!repaint_ && cell == shown_.At(col, row)) continue;
+        const Cell& cell = screen.At(col + left, row + top);
+        if (!repaint_ && cell == shown_.At(col + left, row + top)) continue;
         DrawCell(col, row, cell);
         changed = true;
       }
     }
+    if (repaint_ && !fits) DrawSizeNote();
     shown_ = screen;
     int visible = screen.cursor_visible ? 1 : 0;
     if (visible != cursor_visible_) {
@@ -126,8 +140,8 @@ class TerminalConsole final : public Console {
       changed = true;
     }
     if (!changed) return;
-    wmove(stdscr, std::clamp(cursor_row_, 1, std::max(rows, 1)) - 1,
-          std::clamp(cursor_col_, 1, std::max(cols, 1)) - 1);
+    wmove(stdscr, std::clamp(cursor_row_ - top, 1, std::max(rows, 1)) - 1,
+          std::clamp(cursor_col_ - left, 1, std::max(cols, 1)) - 1);
     wrefresh(stdscr);
     repaint_ = false;
   }
@@ -177,6 +191,39 @@ class TerminalConsole final : public Console {
   std::string TerminalPath() const override { return path_; }
 
  private:
+  // Takes the terminal's size from the terminal itself, so that a resize shows whether or not
+  // its SIGWINCH reaches the door (a terminal named for the console is nobody's controlling
+  // terminal). After a resize the terminal's picture is unknown: all of it is drawn again.
+  void FollowTerminalSize() {
+    int rows = LINES, cols = COLS;
+    winsize size{};
+    if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows = size.ws_row;
+      cols = size.ws_col;
+    }
+    if (rows == term_rows_ && cols == term_cols_) return;
+    term_rows_ = rows;
+    term_cols_ = cols;
+    if (rows != LINES || cols != COLS) resizeterm(rows, cols);
+    clearok(curscr, TRUE);
+    repaint_ = true;
+  }
+
+  // The last row of a terminal too small for the screen says so, its size included.
+  void DrawSizeNote() {
+    if (term_rows_ < 1) return;
+    char note[96];
+    std::snprintf(note, sizeof note,
+                  " Terminal %dx%d is smaller than %dx%d: part of the screen is hidden", term_cols_,
+                  term_rows_, kScreenColumns, kScreenRows);
+    const size_t length = std::strlen(note);
+    for (int col = 1; col <= term_cols_; ++col) {
+      const size_t at = static_cast<size_t>(col - 1);
+      const uint8_t ch = at < length ? static_cast<uint8_t>(note[at]) : ' ';
+      DrawCell(col, term_rows_, Cell{ch, kNoteAttribute});
+    }
+  }
+
   // One colour pair for every foreground and background the door uses (16 x 8, or 8 x 8 with
   // bold for the bright half). Light grey on black, the most common, is pair 0, the terminal's
   // default pair, so that 8 x 8 fits a terminal with only 64 pairs.
@@ -287,7 +334,9 @@ class TerminalConsole final : public Console {
   Cells shown_;
   bool suspended_ = false;
   bool repaint_ = true;
-  int rows_ = 0, cols_ = 0;
+  int term_rows_ = 0, term_cols_ = 0;  // the terminal's size when last looked at
+  int top_ = 0, left_ = 0;             // the rows and columns above and left of what is shown
+  bool fits_ = true;
   int cursor_visible_ = -1;
   int cursor_col_ = 0, cursor_row_ = 0;
 

@@ -57,8 +57,8 @@ int ReadCursorColumn() {
 CharsetSetting ParseCharsetSetting(std::string_view text) {
   const std::string name = UpperCase(text);
   if (name == "UTF8" || name == "UTF-8") return CharsetSetting::kUtf8;
-  if (name == "AUTO") return CharsetSetting::kAuto;
-  return CharsetSetting::kCp437;
+  if (name == "CP437") return CharsetSetting::kCp437;
+  return CharsetSetting::kAuto;
 }
 
 void ChooseCallerCharset() {

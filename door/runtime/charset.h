@@ -11,10 +11,13 @@ namespace bk {
 enum class Charset { kCp437, kUtf8 };
 
 // The character set of the current caller's terminal (cp437 until ChooseCallerCharset runs).
+// Under cp437 a typed whole UTF-8 character is still read as that character (see GetKey).
 extern Charset CallerCharset;
 
 // BOARDKEEP_CHARSET: "cp437", "utf8" (or "utf-8") and "auto", in any letter case. Anything else,
-// unset included, is cp437: what BBS terminals and BBSes that translate themselves expect.
+// unset included, is auto: the probe tells a BBS terminal from a UTF-8 one, and a BBS that
+// translates the door's output itself turns the probe into two columns, so cp437 is chosen
+// there too. A sysop sets cp437 to skip the probe.
 enum class CharsetSetting { kCp437, kUtf8, kAuto };
 CharsetSetting ParseCharsetSetting(std::string_view text);
 

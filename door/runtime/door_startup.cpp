@@ -248,6 +248,8 @@ void DoorShutdown() {
     Delay(kClosingPauseMs);
   }
   SetLightGray();
+  // Also after a lost carrier: a line that still takes bytes gets them.
+  ResetCallerTerminal();
   ClosePort();
   SetLocalAttribute(7);
   SetActiveRows(24, kScreenRows);

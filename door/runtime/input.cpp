@@ -44,9 +44,9 @@ constexpr uint32_t kKeyGapTicks = 3;
 // Longer sequences than this are no key a terminal sends; the bytes past it come as keys.
 constexpr int kMostSequenceBytes = 32;
 
-// A byte read from the line while decoding a key that turned out not to belong to it: the next
-// key starts with it.
-int held_back_byte = -1;
+// Bytes read from the line while decoding a key that turned out not to belong to it, oldest
+// first: the next keys start with them. Never more than the bytes of one UTF-8 character.
+std::string held_back;
 
 void TakeFiveMinutes() {
   Call.TimeLimit = static_cast<int16_t>(Call.TimeLimit - kSysopMinutesStep);
@@ -133,9 +133,9 @@ void WaitForLine(int ms) {
 // The next byte of the caller's key: the byte held back, or one that arrives within the gap
 // between the bytes of one key; -1 when none does.
 int NextKeyByte() {
-  if (held_back_byte >= 0) {
-    const int b = held_back_byte;
-    held_back_byte = -1;
+  if (!held_back.empty()) {
+    const int b = static_cast<uint8_t>(held_back.front());
+    held_back.erase(0, 1);
     return b;
   }
   const uint32_t start = Env.clock->Ticks();
@@ -146,7 +146,9 @@ int NextKeyByte() {
   }
 }
 
-void HoldBack(int b) { held_back_byte = b; }
+// Puts bytes just taken back in front of the line's next ones.
+void PutBack(std::string_view bytes) { held_back.insert(0, bytes); }
+void HoldBack(int b) { held_back.insert(held_back.begin(), static_cast<char>(b)); }
 
 // The rest of a key that began with ESC. CSI (ESC [) and SS3 (ESC O) sequences, parameters and
 // intermediates included, are read to their final byte and come back as kNoKey; the Linux
@@ -173,37 +175,70 @@ uint8_t DecodeEscape() {
   return kNoKey;
 }
 
-// The rest of a UTF-8 character whose lead byte came: the code page 437 byte of the character,
-// or kNoKey when it has none (or the bytes are no character), as an unprintable key.
-uint8_t DecodeUtf8Key(uint8_t lead) {
-  const int more = Utf8ContinuationCount(lead);
-  if (more == 0) return kNoKey;
+// The lead byte and what follows it of a UTF-8 character: the continuation bytes it wants, as
+// far as they come within the key's gap, and the first byte that is no continuation, if one
+// comes before the character is whole.
+std::string ReadUtf8Character(uint8_t lead) {
+  const size_t length = static_cast<size_t>(Utf8ContinuationCount(lead)) + 1;
   std::string bytes(1, static_cast<char>(lead));
-  for (int i = 0; i < more; ++i) {
+  while (length > 1 && bytes.size() < length) {
     const int b = NextKeyByte();
-    if (b < 0) return kNoKey;
-    if (!IsUtf8Continuation(static_cast<uint8_t>(b))) {
-      HoldBack(b);
-      return kNoKey;
-    }
+    if (b < 0) break;
     bytes += static_cast<char>(b);
+    if (!IsUtf8Continuation(static_cast<uint8_t>(b))) break;
   }
-  const int32_t u = DecodeUtf8Sequence(bytes);
+  return bytes;
+}
+
+// The code point of bytes that are one whole UTF-8 character, or -1.
+int32_t WholeCharacter(const std::string& bytes) {
+  const size_t length =
+      static_cast<size_t>(Utf8ContinuationCount(static_cast<uint8_t>(bytes[0]))) + 1;
+  return length > 1 && bytes.size() == length ? DecodeUtf8Sequence(bytes) : -1;
+}
+
+// The key a character is: its code page 437 byte, or kNoKey when it has none. A character that
+// code page 437 draws below 128 (the PC's picture glyphs) would arrive as a control byte: it is
+// refused too.
+uint8_t CharacterKey(int32_t u) {
   const int cp437 = u < 0 ? -1 : UnicodeToCp437(static_cast<char32_t>(u));
-  // A character that code page 437 draws below 128 (the PC's picture glyphs) would arrive as a
-  // control byte: it is refused too.
   return cp437 >= 128 ? static_cast<uint8_t>(cp437) : kNoKey;
+}
+
+// A UTF-8 caller's character from its first byte, as CharacterKey gives it; bytes that are no
+// character are kNoKey, an unprintable key. A byte that breaks a character off starts the next
+// key.
+uint8_t DecodeUtf8Key(uint8_t lead) {
+  const std::string bytes = ReadUtf8Character(lead);
+  const int32_t u = WholeCharacter(bytes);
+  if (u < 0 && bytes.size() > 1 && !IsUtf8Continuation(static_cast<uint8_t>(bytes.back()))) {
+    HoldBack(static_cast<uint8_t>(bytes.back()));
+  }
+  return u < 0 ? kNoKey : CharacterKey(u);
+}
+
+// A code page 437 caller's key from its first byte. A whole UTF-8 character comes from a
+// terminal that speaks UTF-8 whatever the setting says, and is read as DecodeUtf8Key reads it,
+// so that it is stored as the character the caller sees. Any other byte is the caller's code
+// page 437 character; the bytes read after it to tell are the next keys.
+uint8_t DecodeCp437Key(uint8_t first) {
+  if (Utf8ContinuationCount(first) == 0) return first;
+  const std::string bytes = ReadUtf8Character(first);
+  const int32_t u = WholeCharacter(bytes);
+  if (u >= 0) return CharacterKey(u);
+  PutBack(std::string_view(bytes).substr(1));
+  return first;
 }
 
 // One key from the caller, from its first byte.
 uint8_t DecodeCallerKey(uint8_t first) {
   if (first == kEsc) return DecodeEscape();
-  if (first >= 0x80 && CallerCharset == Charset::kUtf8) return DecodeUtf8Key(first);
-  return first;
+  if (first < 0x80) return first;
+  return CallerCharset == Charset::kUtf8 ? DecodeUtf8Key(first) : DecodeCp437Key(first);
 }
 
 uint8_t TakeCallerByte() {
-  if (held_back_byte >= 0) return static_cast<uint8_t>(NextKeyByte());
+  if (!held_back.empty()) return static_cast<uint8_t>(NextKeyByte());
   return ReceiveByte();
 }
 
@@ -215,7 +250,7 @@ int32_t ElapsedSince(int32_t then) {
   return elapsed;
 }
 
-void ResetKeyInput() { held_back_byte = -1; }
+void ResetKeyInput() { held_back.clear(); }
 
 KeyWaitLimits StartKeyWait() {
   DrawStatusLine(false);
@@ -271,7 +306,7 @@ uint8_t ReadLocalKey() {
 bool LocalKeyWaiting() { return Env.console != nullptr && Env.console->KeyWaiting(); }
 
 bool KeyWaiting() {
-  return LocalKeyWaiting() || (RemoteMode() && (held_back_byte >= 0 || ReceiveReady()));
+  return LocalKeyWaiting() || (RemoteMode() && (!held_back.empty() || ReceiveReady()));
 }
 
 int32_t ReadNumber() {

@@ -9,7 +9,9 @@ namespace bk {
 // One key: a local key, or a caller's key decoded from its bytes. A caller's escape sequence
 // (a cursor, function or editing key) comes as the one key kNoKey, which no prompt or menu acts
 // on; a lone ESC stays 27. Under a UTF-8 caller a character comes as its code page 437 byte, or
-// as kNoKey when it has none.
+// as kNoKey when it has none. Under a code page 437 caller a byte is its character, except that
+// bytes arriving together as one whole UTF-8 character are read as that character; a UTF-8
+// lead byte with nothing whole after it within the key's gap stays the caller's character.
 uint8_t GetKey();
 constexpr uint8_t kNoKey = 0;
 // The caller's next key, decoded as GetKey decodes it, without GetKey's wait; for a caller whose

@@ -88,6 +88,10 @@ void ClearScreenKeepColor() {
   DrawStatusLine(false);
 }
 
+void ResetCallerTerminal() {
+  if (RemoteMode() && Call.AnsiEnabled) RemoteWrite("\x1b[?25h\x1b[0m");
+}
+
 int CurrentForeground() { return LocalAttribute() % 16; }
 int CurrentBackground() { return LocalAttribute() / 16; }
 

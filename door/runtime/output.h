@@ -21,6 +21,9 @@ void GotoXY(int col, int row);
 void ClearScreen();
 // The same clear without selecting white first (chat and shell).
 void ClearScreenKeepColor();
+// Hands an ANSI caller's terminal back with its own colours and the cursor shown (ESC[?25h
+// ESC[0m), to the caller alone: the door's last bytes on the line. Nothing without ANSI.
+void ResetCallerTerminal();
 int CurrentForeground();
 int CurrentBackground();
 

@@ -9,6 +9,8 @@
 # (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default
 # /opt/boardkeep), where its data files live; BOARDKEEP_PROGRAM is the door (default the one
 # `make install` puts in /usr/local/bin, else the Debian package's /usr/bin/boardkeep).
+# ENiGMA 1/2 translates the door's code page 437 for its callers itself (encoding: cp437).
+export BOARDKEEP_CHARSET="${BOARDKEEP_CHARSET:-cp437}"
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
 cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
 export BOARDKEEP_LINE=stdio

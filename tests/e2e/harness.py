@@ -604,6 +604,17 @@ class Door:
     def color(self, col, row):
         return self.console.color(col, row)
 
+    def resize_console(self, rows, columns):
+        """Resizes the sysop's terminal as a window resize does: the pty's size (TIOCSWINSZ, which
+        signals SIGWINCH to the processes of the terminal it controls) and the emulator's, which
+        keeps the bottom rows of a screen that shrinks, as xterm and tmux do."""
+        size = struct.pack("HHHH", rows, columns, 0, 0)
+        if self._named is not None:
+            fcntl.ioctl(self._named.master, termios.TIOCSWINSZ, size)
+        else:
+            self.child.setwinsize(rows, columns)
+        self.console.screen.resize(rows, columns)
+
     # Typing.
 
     def type(self, text):

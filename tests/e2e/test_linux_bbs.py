@@ -511,6 +511,12 @@ class HangupSignalTest(LinuxBbsTestCase):
         self.assertFalse(child.isalive(), "the door did not end on the signal")
         child.wait()
         self.pump_console()
+        while caller.pump(0.05):
+            pass
+        # The line outlives the signal: the caller's terminal gets its own colours back and its
+        # cursor shown, as the door's last bytes.
+        self.assertTrue(bytes(caller.screen.raw).endswith(b"\x1b[?25h\x1b[0m"),
+                        repr(bytes(caller.screen.raw[-80:])))
         self.assertIsNone(child.signalstatus)
         self.assertEqual(child.exitstatus, 0)
         # The shutdown ran: it cleared the status bar off the sysop's screen.

@@ -126,6 +126,53 @@ class LocalLogonTest(DoorTestCase):
         door.type("Q")
         self.assertEqual(door.wait_exit(), 0)
 
+    def shrink_and_restore(self, door, what):
+        """Shrinks the sysop's terminal to 70x20 and back to 80x25. While small, its last row
+        says so and the line being typed stays in view with the cursor after it; once back, the
+        whole screen, status bar included, and the cursor are as they were."""
+        before = (door.console.text(), door.console.cursor())
+        col, row = before[1]
+        typed_line = door.row(row)[:col - 1]
+
+        def small_screen_ready():
+            if "Terminal 70x20 is smaller than 80x25" not in door.row(20):
+                return False
+            c, r = door.console.cursor()
+            shown = door.row(r)[:c - 1].rstrip()
+            return len(shown) >= 20 and typed_line.rstrip().endswith(shown)
+
+        door.resize_console(20, 70)
+        door.wait_until(small_screen_ready, what="the note and the typed line on 70x20 (%s)" % what)
+        door.resize_console(25, 80)
+        door.wait_until(lambda: (door.console.text(), door.console.cursor()) == before,
+                        what="the whole screen back on 80x25 (%s); before:\n%s"
+                        % (what, before[0]))
+        self.assertIn("Time Left : 30", door.row(25))
+
+    def test_resized_terminal_gets_the_whole_screen_back(self):
+        # A terminal of the door's own (resizes arrive as SIGWINCH) and one named for it (no
+        # signal: the door sees the new size on the terminal).
+        for console in ("pty", "named"):
+            with self.subTest(console=console):
+                door = self.start_local(console=console)
+                self.enter_menu(door)
+                door.wait_until(lambda: door.console.cursor() == (36, 17)
+                                and "\u00bb\u00bb" in door.row(17), what="the menu prompt")
+                self.shrink_and_restore(door, "at the menu")
+                door.type("A")
+                for label, answer in (("Area Code : ", "757\r"), ("Exchange : ", "555\r"),
+                                      ("Last Four Digits : ", "0142\r"),
+                                      ("Board Name : ", "Resize Board\r")):
+                    door.wait_for_prompt(label)
+                    door.type(answer)
+                door.wait_for_prompt("Sysop name : ")
+                long_name = "Sysop Name That Is Rather Long Indeed To Go Past Col"
+                door.type(long_name)
+                door.wait_until(lambda: door.console.at_prompt(long_name), what="the long name")
+                self.shrink_and_restore(door, "in a long field")
+                door.press("F9")
+                self.assertEqual(door.wait_exit(), 0)
+
     def test_f9_ends_the_door_at_once(self):
         door = self.start_local()
         self.enter_menu(door)

@@ -42,6 +42,25 @@ class RemoteCallerTest(DoorTestCase):
                         screen=screen)
         self.assertEqual(door.wait_exit(), 0)
 
+    def test_caller_terminal_is_handed_back_at_the_end(self):
+        # An ANSI caller's terminal ends in its own colours with the cursor shown, on both kinds
+        # of terminal; a caller without ANSI never gets an escape byte.
+        for graphics_mode, ansi in (("GR", True), ("NG", False)):
+            with self.subTest(graphics_mode=graphics_mode):
+                door = self.start_remote("none", graphics_mode=graphics_mode)
+                door.caller.send("q")
+                self.assertEqual(door.wait_exit(), 0)
+                raw = bytes(door.caller.screen.raw)
+                if not ansi:
+                    self.assertNotIn(b"\x1b", raw)
+                    continue
+                self.assertTrue(raw.endswith(b"\x1b[?25h\x1b[0m"), repr(raw[-80:]))
+                for screen in (door.caller.screen, door.caller.vt100):
+                    cursor = screen.screen.cursor
+                    self.assertEqual((cursor.attrs.fg, cursor.attrs.bg, cursor.attrs.bold),
+                                     ("default", "default", False))
+                    self.assertFalse(cursor.hidden)
+
     def test_carrier_loss_at_the_menu_ends_with_exit_0(self):
         door = self.start_remote("none")
         door.caller.drop_carrier()

@@ -127,6 +127,56 @@ class Utf8CallerTest(DoorTestCase):
         text = bytes(bbs.raw).decode("utf-8")
         self.assertTrue("\ufffd" not in text and "\u256c" in text, "not UTF-8 throughout")
 
+    def add_listing(self, door, screen, city, last_four):
+        """Adds a listing (phone 757-555-last_four) from the main menu with `city` typed as the
+        caller's terminal encodes it; returns the record as stored."""
+        mark = len(screen.raw)
+        door.caller.send("A")
+        answers = [("Area Code : ", "757"), ("Exchange : ", "555"),
+                   ("Last Four Digits : ", last_four), ("Board Name : ", "Costa Board"),
+                   ("Sysop name : ", "Ana"), ("Number of Nodes : ", "2"), ("City : ", city),
+                   ("State : ", "Andaluc\u00eda"), ("Hours : ", "24"), ("Min Baud : ", "2400"),
+                   ("Max Baud : ", "9600"), ("Online Storage : ", "1 GB"),
+                   ("Network(s) : ", "FidoNet"), ("Software NAME : ", "Mystic"),
+                   ("Version : ", "1.12"), ("Cmptr(s) Suppt'd : ", "PC")]
+        for label, text in answers:
+            door.wait_for_prompt(label, screen=screen, since=mark)
+            mark = len(screen.raw)
+            door.caller.send(text + "\r")
+        door.wait_for_prompt("Pay req'd " + YES_NO, screen=screen, since=mark)
+        door.caller.send("N")
+        door.caller.send("\r" * 5)
+        door.wait_for_prompt("Upload Ad " + YES_NO, screen=screen)
+        door.caller.send("N")
+        door.wait_for_prompt("Which : ", screen=screen)
+        door.caller.send("X")
+        door.wait_for_prompt("Save Listing " + YES_NO, screen=screen)
+        door.caller.send("Y")
+        door.wait_until(lambda: "Q - Quit to BBS" in screen.text() and screen.cursor() == (36, 17),
+                        screen=screen, what="the menu after the add")
+        return listing_file.decode(self.records()[-1])[0]
+
+    def test_utf8_typed_under_the_default_and_under_cp437_is_stored_as_its_characters(self):
+        # The variable unset: the probe finds the UTF-8 terminal. Set to cp437: the door keeps
+        # code page 437 output, but what the terminal types as whole UTF-8 characters is still
+        # read as those characters, never stored as their bytes.
+        for setting, picked, last_four in ((None, "utf8", "0142"), ("cp437", "cp437", "0143")):
+            with self.subTest(BOARDKEEP_CHARSET=setting):
+                door = self.start_caller(setting, "utf-8", answers="vt100")
+                screen = door.caller.vt100
+                wait_for_pause(door, screen)
+                raw = bytes(screen.raw)
+                self.assertEqual(b"\x1b[6n" in raw, setting is None)
+                self.assertEqual(b"\xd6\xc4\xc4\xbf" in raw, picked == "cp437")
+                door.caller.send(" ")
+                door.wait_until(lambda: "Q - Quit to BBS" in screen.text(), screen=screen,
+                                what="the main menu")
+                stored = self.add_listing(door, screen, "M\u00e1laga", last_four)
+                self.assertEqual(stored["City"], "M\u00e1laga")
+                self.assertEqual(stored["State"], "Andaluc\u00eda")
+                door.caller.send("Q")
+                self.assertEqual(door.wait_exit(), 0)
+
     def probe(self, charset, answers, **kwargs):
         """Starts a caller under BOARDKEEP_CHARSET=auto and waits for the title; returns the door
         and the seconds from start to the title."""

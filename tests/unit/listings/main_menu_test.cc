@@ -3,6 +3,7 @@
 #include "door/listings/main_menu.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -58,6 +59,10 @@ class RecordingLine final : public SerialDevice {
 
 class MainMenuTest : public DoorTest {
  protected:
+  void TearDown() override {
+    unsetenv("BOARDKEEP_CHARSET");
+    DoorTest::TearDown();
+  }
   void WriteConfig() { WriteFileBytes(dir_ / "door.cfg", "GAP\r\n.\r\nBoard\r\nSysop\r\n0\r\n"); }
 
   // A remote call from DOOR.SYS on a fake COM1; the caller's keys are queued before the start.
@@ -76,6 +81,8 @@ class MainMenuTest : public DoorTest {
       return std::unique_ptr<SerialDevice>(std::make_unique<RecordingLine>(keys, &sent_));
     };
     SetCommandLine({"door.cfg"});
+    // The caller's keys wait on the line from the start: the terminal probe would take them.
+    setenv("BOARDKEEP_CHARSET", "cp437", 1);
   }
 
   void WriteColors(int16_t sysop_level, uint8_t extended_ansi) {

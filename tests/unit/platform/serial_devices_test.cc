@@ -370,6 +370,9 @@ TEST(HangupSignalTest, SignalDropsCarrierOnEveryLine) {
     ASSERT_EQ(0, raise(sig));  // caught: the test goes on
     EXPECT_TRUE(HangupSignalled());
     for (auto& line : lines) EXPECT_FALSE(line->Carrier());
+    // The line itself is still open: what the door sends on its way out reaches the far side.
+    WriteText(*lines[0], "bye");
+    EXPECT_EQ("bye", pty.ReceiveUntil("bye", std::chrono::seconds(5)));
     ResetHangupSignals();
   }
   for (auto& line : lines) line.reset();

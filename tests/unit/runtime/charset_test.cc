@@ -83,8 +83,10 @@ TEST(CharsetSettingTest, NamesInAnyCase) {
   EXPECT_EQ(CharsetSetting::kUtf8, ParseCharsetSetting("UTF-8"));
   EXPECT_EQ(CharsetSetting::kAuto, ParseCharsetSetting("Auto"));
   EXPECT_EQ(CharsetSetting::kCp437, ParseCharsetSetting("cp437"));
-  EXPECT_EQ(CharsetSetting::kCp437, ParseCharsetSetting(""));
-  EXPECT_EQ(CharsetSetting::kCp437, ParseCharsetSetting("latin1"));
+  EXPECT_EQ(CharsetSetting::kCp437, ParseCharsetSetting("CP437"));
+  // Unset, empty or a name the door does not know: the default, auto.
+  EXPECT_EQ(CharsetSetting::kAuto, ParseCharsetSetting(""));
+  EXPECT_EQ(CharsetSetting::kAuto, ParseCharsetSetting("latin1"));
 }
 
 TEST_F(CharsetTest, Utf8CallerGetsTranslatedBytesWhileTheLocalScreenKeepsCp437) {
@@ -150,9 +152,26 @@ TEST_F(CharsetTest, ChooseFollowsTheSettingAndProbesOnlyAnAnsiCaller) {
   ChooseCallerCharset();
   EXPECT_EQ(Charset::kUtf8, CallerCharset);
 
-  unsetenv("BOARDKEEP_CHARSET");
+  setenv("BOARDKEEP_CHARSET", "cp437", 1);
+  TakeSent();
   ChooseCallerCharset();
   EXPECT_EQ(Charset::kCp437, CallerCharset);
+  EXPECT_EQ("", TakeSent()) << "cp437 asks nothing";
+
+  // Unset is auto: an ANSI caller is asked, one without ANSI is not.
+  unsetenv("BOARDKEEP_CHARSET");
+  AnswerProbeWith("\x1b[1;2R");
+  ChooseCallerCharset();
+  EXPECT_EQ(Charset::kUtf8, CallerCharset);
+  EXPECT_NE(std::string::npos, TakeSent().find("\x1b[6n"));
+  AnswerProbeWith("\x1b[1;3R");
+  ChooseCallerCharset();
+  EXPECT_EQ(Charset::kCp437, CallerCharset);
+  Call.AnsiEnabled = false;
+  TakeSent();
+  ChooseCallerCharset();
+  EXPECT_EQ(Charset::kCp437, CallerCharset);
+  EXPECT_EQ("", TakeSent());
 }
 
 TEST(CleanCallerNameTest, ConvertsUtf8AndRemovesControls) {

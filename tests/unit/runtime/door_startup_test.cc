@@ -389,7 +389,7 @@ TEST_F(DoorStartupTest, ClosingNoticeInItsColours) {
       "\x1b[0;1;32;40mReturning you to \x1b[0;1;34;40myour BBS\x1b[0;5;1;31;40m software"
       "\x1b[0;1;32;40m...\x1b[0;37;40m\r\n\x1b[0;1;32;40m"
       "\x1b[0;1;33;40mThank you for using BoardKeep!\x1b[0;37;40m\r\n\x1b[0;1;33;40m"
-      "\x1b[0;37;40m\x1b[0;37;40m",
+      "\x1b[0;37;40m\x1b[0;37;40m\x1b[?25h\x1b[0m",
       line_->sent);
   // The line is released with DTR up, RTS down.
   EXPECT_TRUE(line_->closed);
@@ -416,6 +416,35 @@ TEST_F(DoorStartupTest, NoNoticeAfterCarrierLoss) {
   EXPECT_EQ("", Row(1));
   EXPECT_TRUE(line_->closed);
   EXPECT_EQ("", Row(24));
+}
+
+// The caller's terminal is handed back in its own colours with the cursor shown, as the last
+// bytes of the ending; a caller without ANSI gets no escape bytes at all.
+TEST_F(DoorStartupTest, CallerTerminalIsResetAtTheEnd) {
+  struct Case {
+    const char* name;
+    bool ansi;
+  };
+  const Case cases[] = {{"ANSI caller", true}, {"caller without ANSI", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteConfig("GAP", "node1");
+    WriteDoorSys();
+    ASSERT_EQ(-1, Startup({"bk.cfg"}));
+    Call.AnsiEnabled = c.ansi;
+    TakeSent();
+    FakeSerialDevice* line = line_;
+    EXPECT_EQ(0, EndNow(0));
+    const std::string& sent = line->sent;
+    if (c.ansi) {
+      const std::string reset = "\x1b[?25h\x1b[0m";
+      ASSERT_GE(sent.size(), reset.size());
+      EXPECT_EQ(reset, sent.substr(sent.size() - reset.size()));
+    } else {
+      EXPECT_EQ(std::string::npos, sent.find('\x1b'));
+      EXPECT_NE(std::string::npos, sent.find("Thank you"));
+    }
+  }
 }
 
 TEST_F(DoorStartupTest, ShutdownRunsOnceAndLocalCallsGetTheNotice) {

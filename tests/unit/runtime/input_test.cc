@@ -417,11 +417,63 @@ TEST_F(InputTest, Utf8CallerTypesCodePage437Characters) {
   line_->Feed("\xc3z");
   EXPECT_EQ(kNoKey, GetKey());
   EXPECT_EQ('z', GetKey());
-  // A code page 437 caller's bytes are its characters.
+}
+
+// Under cp437 a byte is the caller's character, unless the bytes that arrive together are one
+// whole UTF-8 character: then the terminal speaks UTF-8, and the key is that character.
+TEST_F(InputTest, Cp437CallerTypingUtf8GetsItsCharacters) {
+  GoRemote();
+  struct Typed {
+    const char* what;
+    std::string bytes;
+    std::string keys;
+  };
+  const Typed typed[] = {
+      {"a acute in UTF-8", "\xc3\xa1", "\xa0"},
+      {"box line in UTF-8", "\xe2\x94\x80", "\xc4"},
+      {"no form: euro", "\xe2\x82\xac", std::string(1, kNoKey)},
+      {"code page 437 e acute", "\x82", "\x82"},
+      {"code page 437 pair that is no UTF-8", "\x82\x81", "\x82\x81"},
+      {"lead byte broken off by a letter", "\xc4z", "\xc4z"},
+      {"lead byte broken off by a cursor key", "\xc4\x1b[A", std::string("\xc4\0", 2)},
+      {"two lead bytes", "\xc4\xc4", "\xc4\xc4"},
+      {"three-byte lead with one continuation", "\xe2\x94z", "\xe2\x94z"},
+      {"overlong", "\xe0\x80\xaf", "\xe0\x80\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\xed\xa0\x80"},
+  };
+  for (const Typed& t : typed) {
+    SCOPED_TRACE(t.what);
+    line_->Feed(t.bytes + "!");
+    std::string keys;
+    for (size_t i = 0; i < t.keys.size(); ++i) keys += static_cast<char>(GetKey());
+    EXPECT_EQ(t.keys, keys);
+    EXPECT_EQ('!', GetKey());
+    EXPECT_FALSE(KeyWaiting());
+  }
+}
+
+// A character's bytes that arrive in separate reads make one key; a lead byte that nothing
+// follows is not lost under cp437 and does not hold the key wait.
+TEST_F(InputTest, CharacterSplitAcrossReadsAndALoneLeadByte) {
+  GoRemote();
+  for (Charset charset : {Charset::kCp437, Charset::kUtf8}) {
+    SCOPED_TRACE(charset == Charset::kCp437 ? "cp437" : "utf8");
+    CallerCharset = charset;
+    line_->Feed("\xe2");
+    clock_.on_wait = [this, fed = 0]() mutable {
+      if (fed < 2) line_->Feed(fed++ == 0 ? "\x94" : "\x80");
+    };
+    EXPECT_EQ(0xc4, GetKey());
+    clock_.on_wait = nullptr;
+    EXPECT_FALSE(KeyWaiting());
+  }
   CallerCharset = Charset::kCp437;
-  line_->Feed("\xc3\xa9");
+  line_->Feed("\xc3");
+  const int64_t before = clock_.NowMs();
   EXPECT_EQ(0xc3, GetKey());
-  EXPECT_EQ(0xa9, GetKey());
+  EXPECT_LT(clock_.NowMs() - before, 1000);
+  line_->Feed("z");
+  EXPECT_EQ('z', GetKey());
 }
 
 TEST_F(InputTest, DetectAnsiLocallyIsTrueAndSilent) {
