@@ -232,7 +232,10 @@ std::string DropFileLineName() {
   std::string drop_path = in.ReadText();
   std::fclose(file);
   if (UpperCase(bbs_type) != "DOOR32") return "";
-  return PeekDoor32Line(drop_path);
+  // A DOOR32.SYS that is not there (yet) or cannot be read may name any line, standard input
+  // and output among them; the start-up is about to fail on it, and must not draw the sysop's
+  // screen on what may be the caller's terminal.
+  return PeekDoor32Line(DropFolderWithSeparator(drop_path)).value_or("stdio");
 }
 
 void DoorShutdown() {
