@@ -382,9 +382,10 @@ class LinuxBbsTestCase(unittest.TestCase):
         self.addCleanup(self._tmp.cleanup)
         self.addCleanup(self._caller_tmp.cleanup)
 
-    def serve_caller(self, caller, door_exit):
-        """The call every way must carry: title, menu, the listing with its 0xFF bytes, a ZModem
-        list download with rz, Q and the closing notice."""
+    def serve_caller(self, caller, door_exit, name_bytes=BOARD_BYTES):
+        """The call every way must carry: title, menu, the listing with its 0xFF bytes (as
+        name_bytes on the line: a UTF-8 caller gets them translated), a ZModem list download
+        with rz, Q and the closing notice."""
         caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
         caller.send(" ")
         caller.wait_for("Quit to BBS")
@@ -392,7 +393,7 @@ class LinuxBbsTestCase(unittest.TestCase):
         mark = caller.mark()
         caller.send("B")
         caller.wait_for("Continue ", since=mark)
-        self.assertIn(BOARD_BYTES, caller.since(mark))
+        self.assertIn(name_bytes, caller.since(mark))
         caller.send("N")
         caller.wait_for("Quit to BBS", since=mark)
 
@@ -539,10 +540,20 @@ class SocketDoorTest(LinuxBbsTestCase):
 class EnigmaSocketTest(LinuxBbsTestCase):
     """ENiGMA's socket I/O with the example wrapper as shipped: the door runs on ENiGMA's pty and
     connects to the port ENiGMA listens on, whose bytes it relays to the caller as they are. The
-    list download with rz comes through whole, and nothing is drawn on ENiGMA's pty."""
+    list download with rz comes through whole, for a caller with a BBS terminal and for one
+    with a UTF-8 terminal (which answers the door's probe, so the door translates its text for
+    it and leaves the transfer's bytes as they are), and nothing is drawn on ENiGMA's pty."""
 
     def test_list_download_through_the_relay(self):
+        for charset in ("cp437", "utf-8"):
+            with self.subTest(charset):
+                self.download_through_the_relay(charset)
+
+    def download_through_the_relay(self, charset):
         example = os.path.join(self.folder, "enigma-socket")
+        shutil.rmtree(example, ignore_errors=True)
+        for old in os.listdir(self.caller_dir):
+            os.remove(os.path.join(self.caller_dir, old))
         shutil.copytree(os.path.join(harness.source_dir(), "examples", "enigma-socket"), example)
         write_config(example, bbs_type="DOOR32", drop_path=self.folder)
         os.replace(os.path.join(example, "boardkeep.cfg"), os.path.join(example, "node1.cfg"))
@@ -554,12 +565,16 @@ class EnigmaSocketTest(LinuxBbsTestCase):
         bbs_pty, door_exit = spawn_on_pty(
             self, [os.path.join(example, "start.sh"), "1", str(relay.port)], self.folder, env)
         caller, door_exit = relay.caller(bbs_pty, door_exit)
-        self.serve_caller(caller, door_exit)
+        if charset == "utf-8":
+            caller.screen = Screen(caller=True, charset=charset)
+            caller.screen.answer_with(lambda text: os.write(relay.master, text.encode("ascii")))
+        name_bytes = BOARD_NAME.encode(charset)
+        self.serve_caller(caller, door_exit, name_bytes)
         self.assertTrue(relay.accepted.is_set())
         raw = bytes(caller.screen.raw)
         for command in (WILL, WONT, DO, DONT, SB):
             self.assertNotIn(bytes([IAC, command]), raw)
-        self.assertIn(BOARD_BYTES, raw)
+        self.assertIn(name_bytes, raw)
         self.assertEqual(bytes(bbs_pty.screen.raw), b"", "drawn on ENiGMA's pty")
 
     def test_a_port_nobody_listens_on_is_one_failure_line(self):
