@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace bk {
@@ -61,13 +62,31 @@ class SerialDevice {
   virtual std::unique_ptr<ChildLine> OpenChildLine();
 };
 
+// A "connect:HOST:PORT" line name taken apart: HOST is a numeric IPv4 or IPv6 address (the
+// latter also in brackets) or "localhost"; `loopback` says whether it is this machine's own
+// (127.0.0.0/8, ::1, localhost), the only place such a line connects to. nullopt when the name is
+// not of that form or its port is not 1-65535.
+struct ConnectTarget {
+  std::string host;
+  uint16_t port;
+  bool loopback;
+};
+std::optional<ConnectTarget> ParseConnectLine(const std::string& line_name);
+
 // Opens the line for COM port n (1-4): the environment variable BOARDKEEP_COMn names a device
 // path (default /dev/ttyS0 .. /dev/ttyS3), "fd:N" (an already open descriptor), "telnet:N" (an
 // open socket on which the door speaks telnet) or "stdio" (the door's standard input and
-// output). Returns nullptr when the line cannot be opened.
+// output), or any other line name OpenLineName takes. Returns nullptr when the line cannot be
+// opened.
 std::unique_ptr<SerialDevice> OpenComPort(int port);
+// The line name OpenComPort opens for port n: BOARDKEEP_COMn, else the default device; "" for a
+// port outside 1-4.
+std::string ComPortLineName(int port);
 // Opens a line from a line name as BOARDKEEP_COMn holds it. "telnet:N" on a descriptor that is
-// open but not a socket opens it as "fd:N" would.
+// open but not a socket opens it as "fd:N" would. "connect:HOST:PORT" connects to a port that a
+// BBS listens on for the door, on this machine only, and sends raw bytes on the connection (the
+// BBS relays them to the caller and does the telnet itself); nullptr when HOST is not loopback or
+// nothing accepts within 10 seconds.
 std::unique_ptr<SerialDevice> OpenLineName(const std::string& line_name);
 
 }  // namespace bk

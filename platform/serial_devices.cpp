@@ -1,7 +1,9 @@
 // The caller's line on Linux: a tty (serial port or pty slave), a connected socket, or a plain
 // stream such as a pipe. Descriptors stay blocking, as a transfer program run on the line needs
 // them; the door itself polls before every read and write.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <strings.h>
 #include <sys/ioctl.h>
@@ -370,7 +372,7 @@ class SocketLine final : public FdLine {
   bool peer_closed_ = false;
 };
 
-// The keywords of a line name ("stdio", "fd:", "telnet:") in any letter case.
+// The keywords of a line name ("stdio", "fd:", "telnet:", "connect:") in any letter case.
 bool HasKeyword(const std::string& line_name, std::string_view keyword, bool whole) {
   if (line_name.size() < keyword.size() || (whole && line_name.size() != keyword.size()))
     return false;
@@ -398,7 +400,88 @@ class PlainChildLine final : public ChildLine {
   int fd_;
 };
 
+constexpr std::string_view kConnectKeyword = "connect:";
+// How long a connection to the BBS's port may take to be accepted.
+constexpr int kConnectTimeoutMs = 10000;
+
+// The address a "connect:" line name leads to; nullopt when the name is not one, is malformed,
+// or leads off this machine.
+std::optional<sockaddr_storage> ConnectAddress(const std::string& line_name) {
+  std::optional<ConnectTarget> target = ParseConnectLine(line_name);
+  if (!target || !target->loopback) return std::nullopt;
+  sockaddr_storage address{};
+  std::string host = target->host;
+  if (strcasecmp(host.c_str(), "localhost") == 0) host = "127.0.0.1";
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(target->port);
+  } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(target->port);
+  } else {
+    return std::nullopt;
+  }
+  return address;
+}
+
+// Connects to the port a BBS listens on for the door (ENiGMA's socket I/O) and gives the
+// connection as a raw socket line: the BBS has done the telnet with the caller already.
+std::unique_ptr<SerialDevice> ConnectLine(const std::string& line_name) {
+  std::optional<sockaddr_storage> address = ConnectAddress(line_name);
+  if (!address) return nullptr;
+  const socklen_t size = address->ss_family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+  int fd = socket(address->ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return nullptr;
+  int result = connect(fd, reinterpret_cast<const sockaddr*>(&*address), size);
+  if (result != 0 && errno == EINPROGRESS) {
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (poll(&p, 1, kConnectTimeoutMs) == 1 &&
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0) {
+      result = 0;
+    }
+  }
+  if (result != 0) {
+    close(fd);
+    return nullptr;
+  }
+  ClearNonBlocking(fd);  // shared with transfer programs, which need blocking I/O
+  return NewSocketLine(fd, fd, true);
+}
+
 }  // namespace
+
+std::optional<ConnectTarget> ParseConnectLine(const std::string& line_name) {
+  if (!HasKeyword(line_name, kConnectKeyword, false)) return std::nullopt;
+  std::string_view rest = std::string_view(line_name).substr(kConnectKeyword.size());
+  const size_t colon = rest.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = rest.substr(0, colon);
+  std::string_view port_text = rest.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+    host = host.substr(1, host.size() - 2);
+  }
+  unsigned port = 0;
+  auto [end, err] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+  if (host.empty() || port_text.empty() || err != std::errc() ||
+      end != port_text.data() + port_text.size() || port == 0 || port > 65535) {
+    return std::nullopt;
+  }
+  ConnectTarget target{std::string(host), static_cast<uint16_t>(port), false};
+  in_addr v4{};
+  in6_addr v6{};
+  if (strcasecmp(target.host.c_str(), "localhost") == 0) {
+    target.loopback = true;
+  } else if (inet_pton(AF_INET, target.host.c_str(), &v4) == 1) {
+    target.loopback = (ntohl(v4.s_addr) >> 24) == 127;
+  } else if (inet_pton(AF_INET6, target.host.c_str(), &v6) == 1) {
+    target.loopback = IN6_IS_ADDR_LOOPBACK(&v6);
+  }
+  return target;
+}
 
 std::unique_ptr<ChildLine> SerialDevice::OpenChildLine() {
   return std::make_unique<PlainChildLine>(ChildFd());
@@ -456,6 +539,7 @@ std::unique_ptr<SerialDevice> OpenLineName(const std::string& line_name) {
     if (telnet && IsSocket(fd) && TelnetAvailable()) return NewTelnetLine(fd, false);
     return LineOn(fd, fd, false);
   }
+  if (HasKeyword(line_name, kConnectKeyword, false)) return ConnectLine(line_name);
   if (line_name.empty()) return nullptr;
   // Without O_NONBLOCK, opening a serial port waits for carrier until CLOCAL is set.
   int fd = open(line_name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -465,12 +549,17 @@ std::unique_ptr<SerialDevice> OpenLineName(const std::string& line_name) {
   return line;
 }
 
-std::unique_ptr<SerialDevice> OpenComPort(int port) {
-  if (port < 1 || port > 4) return nullptr;
+std::string ComPortLineName(int port) {
+  if (port < 1 || port > 4) return "";
   std::string name = "BOARDKEEP_COM" + std::to_string(port);
   const char* line_name = std::getenv(name.c_str());
-  if (line_name != nullptr && line_name[0] != '\0') return OpenLineName(line_name);
-  return OpenLineName("/dev/ttyS" + std::to_string(port - 1));
+  if (line_name != nullptr && line_name[0] != '\0') return line_name;
+  return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+std::unique_ptr<SerialDevice> OpenComPort(int port) {
+  if (port < 1 || port > 4) return nullptr;
+  return OpenLineName(ComPortLineName(port));
 }
 
 }  // namespace bk

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "door/runtime/call_state.h"
@@ -118,13 +119,23 @@ bool LocalLogonAsked() { return command_line.size() >= 2 && UpperCase(command_li
 // line), or the drop file's COM port; none for a local logon. A BBS that names the line for the
 // door may still write a speed of 0 (and COM0) for a telnet node; on such a line the call is
 // remote all the same. A line named outright that cannot be opened ends the start-up: running
-// local instead would leave the caller with nothing.
+// local instead would leave the caller with nothing. So does a COM port the drop file names that
+// does not open while no local screen shows the call; with one, the sysop has the call locally.
 void OpenCallerLine() {
   if (LocalLogonAsked()) return;
   const std::string line_name = Env.named_line.empty() ? Call.LineName : Env.named_line;
   if (line_name.empty()) {
     OpenPort(Call.ComPort);
+    if (!PortOpen() && Call.ComPort >= 1 && Call.ComPort <= 4 && NoLocalScreen()) {
+      StartupFailure(" ERROR: Unable to open the caller's line COM" + IntToText(Call.ComPort) +
+                     " ('" + ComPortLineName(Call.ComPort) + "')!");
+    }
     return;
+  }
+  if (std::optional<ConnectTarget> target = ParseConnectLine(line_name);
+      target && !target->loopback) {
+    StartupFailure(" ERROR: The caller's line '" + line_name +
+                   "' leads off this machine: connect: takes 127.0.0.1, ::1 or localhost only!");
   }
   OpenNamedLine(line_name);
   if (!PortOpen()) StartupFailure(" ERROR: Unable to open the caller's line '" + line_name + "'!");
@@ -224,7 +235,10 @@ std::string DropFileLineName() {
   std::string drop_path = in.ReadText();
   std::fclose(file);
   if (UpperCase(bbs_type) != "DOOR32") return "";
-  return PeekDoor32Line(drop_path);
+  // A DOOR32.SYS that is not there (yet) or cannot be read may name any line, standard input
+  // and output among them; the start-up is about to fail on it, and must not draw the sysop's
+  // screen on what may be the caller's terminal.
+  return PeekDoor32Line(DropFolderWithSeparator(drop_path)).value_or("stdio");
 }
 
 void DoorShutdown() {

@@ -15,8 +15,9 @@ void DoorShutdown();
 void ReadDoorConfig();
 
 // The line the drop file will name other than by COM port (a DOOR32.SYS handle), read ahead of
-// start-up so that the sysop's console can be kept off it; "" when none, or when the files cannot
-// be read (start-up then reports that).
+// start-up so that the sysop's console can be kept off it; "" when none, or when the
+// configuration cannot be read (start-up then reports that). For a DOOR32 configuration whose
+// DOOR32.SYS cannot be read, "stdio": the line it would name may be the door's own terminal.
 std::string DropFileLineName();
 
 // Writes a failure message on the local screen only: two BELs, CP437 254, the text, a line end.

@@ -527,14 +527,14 @@ std::string Door32LineName(int32_t comm_type, int32_t handle) {
   }
 }
 
-std::string PeekDoor32Line(std::string_view dos_dir) {
+std::optional<std::string> PeekDoor32Line(std::string_view dos_dir) {
   std::FILE* file = std::fopen(FindDropFile(dos_dir, "door32.sys").c_str(), "rb");
-  if (file == nullptr) return "";
+  if (file == nullptr) return std::nullopt;
   TextItemReader in(file);
   std::optional<int32_t> comm_type = in.ReadNumber();
   std::optional<int32_t> handle = in.ReadNumber();
   std::fclose(file);
-  if (!comm_type || !handle) return "";
+  if (!comm_type || !handle) return std::nullopt;
   return Door32LineName(*comm_type, *handle);
 }
 

@@ -26,9 +26,9 @@ void ReadDoor32Sys();    // DOOR32: DOOR32.SYS, which also names the line (Call.
 // "stdio" for telnet with a handle below 0 or one that is not open (the BBS runs the door on
 // its own terminal).
 std::string Door32LineName(int32_t comm_type, int32_t handle);
-// The line the DOOR32.SYS in `dos_dir` names, read without any message; "" when the file is
-// missing or names none.
-std::string PeekDoor32Line(std::string_view dos_dir);
+// The line the DOOR32.SYS in `dos_dir` names, read without any message; "" when it names none,
+// nullopt when the file is missing or its first two lines cannot be read.
+std::optional<std::string> PeekDoor32Line(std::string_view dos_dir);
 
 // The reader for a BbsType keyword (already upper-cased), or nullptr.
 using DropFileReader = void (*)();

@@ -4,7 +4,10 @@
 # The door's abracadabra entry:
 #   cmd: /opt/boardkeep/enigma-door32/start.sh   args: ["{node}"]
 #   dropFileType: DOOR32   io: stdio   encoding: cp437
-# Its door32.sys says comm type 2 with handle -1: standard input and output.
+# Its door32.sys says comm type 2 with handle -1: standard input and output, the pty ENiGMA runs
+# the door on, which is the caller's. The line is named here too, so that a start-up that fails
+# before the drop file is read never takes that pty for the sysop's screen. ZModem downloads do
+# not survive ENiGMA's re-encoding of this path: enigma-socket/ is the setup for them.
 #
 # start.sh NODE: the configuration is node<NODE>.cfg next to this script, one a node
 # (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default
@@ -14,6 +17,7 @@
 export BOARDKEEP_CHARSET="${BOARDKEEP_CHARSET:-cp437}"
 here=$(cd "$(dirname "$0")" && pwd) || exit 1
 cd "${BOARDKEEP_HOME:-/opt/boardkeep}" || exit 1
+export BOARDKEEP_LINE=stdio
 program=${BOARDKEEP_PROGRAM:-/usr/local/bin/boardkeep}
 [ -n "$BOARDKEEP_PROGRAM" ] || [ -x "$program" ] || program=/usr/bin/boardkeep
 exec "$program" "$here/node$1.cfg"

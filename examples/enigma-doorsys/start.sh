@@ -4,6 +4,8 @@
 # The door's abracadabra entry:
 #   cmd: /opt/boardkeep/enigma-doorsys/start.sh   args: ["{node}"]
 #   dropFileType: DOOR   io: stdio   encoding: cp437
+# ZModem downloads do not survive ENiGMA's re-encoding of this path: enigma-socket/ is the
+# setup for them.
 #
 # start.sh NODE: the configuration is node<NODE>.cfg next to this script, one a node
 # (line 2: that node's drop-file folder). The door runs in BOARDKEEP_HOME (default

@@ -19,10 +19,11 @@ import unittest
 import harness
 from harness import DEFAULT_TIMEOUT, ConsolePty, Screen, encode_listing
 from test_linux_bbs import (BOARD_BYTES, BOARD_NAME, DO, ECHO, IAC, SB, WILL, DONT, WONT,
-                            RawSocketCaller, TelnetCaller, connected_pair, door_environment,
-                            spawn_on_pty)
+                            EnigmaRelay, RawSocketCaller, TelnetCaller, connected_pair,
+                            door_environment, spawn_on_pty)
 
 HANDLE = "{handle}"  # where a drop file names the socket the BBS hands down
+PORT = "{port}"  # where the command line names the port the BBS listens on for the door
 
 
 def lines(items, end="\n"):
@@ -69,7 +70,7 @@ def wwiv_chain_txt():
 # line's arguments.
 SETUPS = [
     {"name": "Synchronet, DOOR32.SYS, Socket I/O", "example": "synchronet-door32",
-     "start": "exec", "line": "raw", "args": ["1"],
+     "start": "exec", "line": "raw", "args": ["1", HANDLE],
      "files": {"DOOR32.SYS": lines(["2", HANDLE, "38400", "Synchronet BBS 3.19c", "7",
                                     "Tom Telnet", "TelnetTom", "50", "12", "1", "1"])},
      "minutes": 12},
@@ -82,6 +83,12 @@ SETUPS = [
      "files": {"DOOR.SYS": synchronet_door_sys()}},
     {"name": "ENiGMA, DOOR32", "example": "enigma-door32", "start": "exec", "line": "pty",
      "args": ["1"],
+     "files": {"door32.sys": ("\r\n".join(["2", "-1", "115200", "ENiGMA\u00bd BBS", "1",
+                                           "Tom Telnet", "TelnetTom", "20", "546", "1", "1"])
+                              + "\r\n")},
+     "minutes": 30},
+    {"name": "ENiGMA, DOOR32, socket I/O", "example": "enigma-socket", "start": "exec",
+     "line": "connect", "args": ["1", PORT],
      "files": {"door32.sys": ("\r\n".join(["2", "-1", "115200", "ENiGMA\u00bd BBS", "1",
                                            "Tom Telnet", "TelnetTom", "20", "546", "1", "1"])
                               + "\r\n")},
@@ -125,14 +132,17 @@ class BbsSetupTest(unittest.TestCase):
             f.write(encode_listing(listing))
         example = os.path.join(home, setup["example"])
         shutil.copytree(os.path.join(examples_dir(), setup["example"]), example)
-        config = os.path.join(example, "node1.cfg")
-        cfg = config_lines(config)
-        self.assertTrue(cfg[1].startswith("/"), "the example's drop folder is absolute")
-        cfg[1] = self.root + cfg[1]
-        with open(config, "w") as f:
-            f.write("\n".join(cfg) + "\n")
-        drop = cfg[1]
-        os.makedirs(drop)
+        for name in os.listdir(example):
+            if not name.endswith(".cfg"):
+                continue
+            config = os.path.join(example, name)
+            cfg = config_lines(config)
+            self.assertTrue(cfg[1].startswith("/"), "the example's drop folder is absolute")
+            cfg[1] = self.root + cfg[1]
+            with open(config, "w") as f:
+                f.write("\n".join(cfg) + "\n")
+            os.makedirs(cfg[1])
+        drop = config_lines(os.path.join(example, "node1.cfg"))[1]
         return home, os.path.join(example, "start.sh"), drop
 
     def write_drop_files(self, drop, files, handle):
@@ -140,8 +150,8 @@ class BbsSetupTest(unittest.TestCase):
             with open(os.path.join(drop, name), "wb") as f:
                 f.write(text.replace(HANDLE, str(handle)).encode("cp437"))
 
-    def command(self, setup, wrapper, handle):
-        args = [a.replace(HANDLE, str(handle)) for a in setup["args"]]
+    def command(self, setup, wrapper, handle, port=0):
+        args = [a.replace(HANDLE, str(handle)).replace(PORT, str(port)) for a in setup["args"]]
         if setup["start"] == "exec":
             return [wrapper] + args
         shell = "/bin/sh" if setup["start"] == "sh" else "/bin/bash"
@@ -159,6 +169,13 @@ class BbsSetupTest(unittest.TestCase):
             self.write_drop_files(drop, setup["files"], -1)
             return spawn_on_pty(self, self.command(setup, wrapper, -1), self.root,
                                 door_environment(env))
+        if setup["line"] == "connect":
+            self.write_drop_files(drop, setup["files"], -1)
+            relay = EnigmaRelay(self)
+            bbs_pty, door_exit = spawn_on_pty(
+                self, self.command(setup, wrapper, -1, relay.port), self.root,
+                door_environment(env))
+            return relay.caller(bbs_pty, door_exit)
         client, door_side = self.connect()
         handle = door_side.fileno()
         self.write_drop_files(drop, setup["files"], handle)
@@ -244,15 +261,54 @@ class BbsSetupTest(unittest.TestCase):
                 self.assertEqual(door_exit(), 0)
 
 
+class ShippedStartUpFailureTest(unittest.TestCase):
+    """A start-up that fails on the pty the BBS runs the door on, which is the caller's: the
+    wrappers and configurations exactly as shipped (line 2 names a folder this machine lacks, so
+    the drop file is not found), and the door alone on a DOOR32 configuration that names no line
+    anywhere. The caller gets the one failure line and nothing of a sysop's screen (no curses
+    set-up, no BELs, no square), and the exit code is 1."""
+
+    def run_on_pty(self, argv, home):
+        env = door_environment({"BOARDKEEP_HOME": home,
+                                "BOARDKEEP_PROGRAM": harness.door_program()})
+        caller, door_exit = spawn_on_pty(self, argv, home, env)
+        code = door_exit()
+        return code, bytes(caller.screen.raw)
+
+    def test_the_caller_gets_one_line_and_the_bbs_exit_1(self):
+        drop_names = {"DOOR32": "DOOR32.SYS", "GAP": "DOOR.SYS"}
+        runs = [(s["name"], os.path.join(examples_dir(), s["example"]))
+                for s in SETUPS if s["line"] == "pty"]
+        runs.append(("the door alone, DOOR32", None))
+        for name, example in runs:
+            with self.subTest(name), tempfile.TemporaryDirectory() as home:
+                if example is None:
+                    harness.write_config(home, bbs_type="DOOR32",
+                                         drop_path=os.path.join(home, "missing") + "/")
+                    config = os.path.join(home, "boardkeep.cfg")
+                    argv = [harness.door_program(), config]
+                else:
+                    config = os.path.join(example, "node1.cfg")
+                    argv = [os.path.join(example, "start.sh"), "1"]
+                cfg = config_lines(config)
+                if os.path.exists(cfg[1]):
+                    self.skipTest("this machine has the folder " + cfg[1])
+                code, seen = self.run_on_pty(argv, home)
+                want = "boardkeep: ERROR: %s%s not found!\r\n" % (cfg[1], drop_names[cfg[0]])
+                self.assertEqual(seen.decode("cp437"), want)
+                self.assertEqual(code, 1)
+
+
 class ExamplesTest(unittest.TestCase):
 
     def test_every_example_configuration_is_accepted(self):
         # Run as it ships: the configuration is read and its BBS type taken; what stops the door
         # is the drop file that is not in the folder it names (no such folder on a test machine).
+        # The other nodes' files differ from node 1's in line 2 only (checked below).
         program = harness.door_program()
         configs = sorted(
             os.path.join(root, name) for root, _, names in os.walk(examples_dir())
-            for name in names if name.endswith(".cfg"))
+            for name in names if name == "node1.cfg")
         self.assertTrue(configs)
         drop_names = {"DOOR32": "DOOR32.SYS", "GAP": "DOOR.SYS", "WWIV": "CHAIN.TXT"}
         for config in configs:
@@ -280,6 +336,25 @@ class ExamplesTest(unittest.TestCase):
                    if os.path.isdir(os.path.join(examples_dir(), name))}
         self.assertEqual(named, shipped)
         self.assertEqual(shipped, {s["example"] for s in SETUPS})
+        # The table's last column says which nodes ship: node1.cfg to nodeN.cfg, each naming
+        # its own node's drop-file folder.
+        rows = re.findall(r"^\|.*?/opt/boardkeep/([a-z0-9-]+)/start\.sh.*\| 1-(\d+)[^|]*\|$",
+                          section, re.M)
+        self.assertEqual({name for name, _ in rows}, shipped)
+        for name, last in rows:
+            folder = os.path.join(examples_dir(), name)
+            configs = sorted(n for n in os.listdir(folder) if n.endswith(".cfg"))
+            want = ["node%d.cfg" % n for n in range(1, int(last) + 1)]
+            self.assertEqual(configs, sorted(want), name)
+            drops = [config_lines(os.path.join(folder, c))[1] for c in want]
+            self.assertEqual(len(set(drops)), len(drops), name)
+            for n, drop in enumerate(drops, 1):
+                self.assertRegex(drop, r"(node|temp|/)%d/" % n, name)
+            # Each node's file is node 1's but for its folder (node 1's is run below).
+            first = config_lines(os.path.join(folder, "node1.cfg"))
+            for c in want:
+                lines = config_lines(os.path.join(folder, c))
+                self.assertEqual(lines[:1] + lines[2:], first[:1] + first[2:], c)
         for name in shipped:
             wrapper = os.path.join(examples_dir(), name, "start.sh")
             self.assertTrue(os.access(wrapper, os.X_OK), wrapper)

@@ -203,7 +203,8 @@ class NoLocalScreenTest(unittest.TestCase):
 
     def run_door(self, args, env=None):
         environ = dict(os.environ, BOARDKEEP_CONSOLE="none")
-        environ.pop("BOARDKEEP_LINE", None)
+        for name in ("BOARDKEEP_LINE", "BOARDKEEP_COM1", "BOARDKEEP_COM2"):
+            environ.pop(name, None)
         environ.update(env or {})
         proc = subprocess.run([self.program] + args, cwd=self.folder, env=environ,
                               stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -229,11 +230,26 @@ class NoLocalScreenTest(unittest.TestCase):
             ("line that does not open", ["bk.cfg"], ("GAP", node),
              {"DOOR.SYS": "COM1:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
              "line 'telnet:77'!", {"BOARDKEEP_LINE": "telnet:77"}),
+            # A COM port the drop file names that does not open: a device that is not there, a
+            # folder in the device's place.
+            ("COM port that is not there", ["bk.cfg"], ("GAP", node),
+             {"DOOR.SYS": "COM1:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
+             "line COM1 ('/dev/does-not-exist')!", {"BOARDKEEP_COM1": "/dev/does-not-exist"}),
+            ("COM port that is a folder", ["bk.cfg"], ("GAP", node),
+             {"DOOR.SYS": "COM2:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
+             "line COM2 ('%s')!" % self.node, {"BOARDKEEP_COM2": self.node}),
             ("interrupt line", ["bk.cfg", "16"], ("GAP", node), {"DOOR.SYS": "COM0:\n0\n"},
              "boardkeep: ERROR: Invalid Nonstandard IRQ!"),
             ("local logon", ["bk.cfg", "/L"], ("GAP", node), {},
              "boardkeep: ERROR: Local logon needs the sysop's console!"),
         ]
+        try:
+            os.close(os.open("/dev/ttyS0", os.O_RDWR | os.O_NONBLOCK | os.O_NOCTTY))
+        except OSError:  # as on most machines: the default device of COM1 does not open
+            cases.append(("COM1's default device", ["bk.cfg"], ("GAP", node),
+                          {"DOOR.SYS": "COM1:\n2400\n"},
+                          "boardkeep: ERROR: Unable to open the caller's line COM1 "
+                          "('/dev/ttyS0')!"))
         for name, args, config, files, line, *env in cases:
             with self.subTest(name):
                 for old in os.listdir(self.node):

@@ -16,7 +16,9 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
+import tty
 import unittest
 
 import pexpect
@@ -265,6 +267,70 @@ def connected_pair(test):
     return client, door_side
 
 
+class EnigmaRelay:
+    """A BBS's socket I/O as ENiGMA does it: it listens on a loopback port, waits for the door to
+    connect, then passes bytes both ways, as they are, between that connection and the caller's
+    terminal: here a raw pty, whose master is the caller's side. The relay ends when the door
+    closes the connection."""
+
+    def __init__(self, test):
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(1)
+        self._listener.settimeout(DEFAULT_TIMEOUT)
+        self.port = self._listener.getsockname()[1]
+        self.master, self._terminal = os.openpty()
+        tty.setraw(self._terminal)
+        self._stop = threading.Event()
+        self.accepted = threading.Event()
+        self._thread = threading.Thread(target=self._relay, daemon=True)
+        self._thread.start()
+        test.addCleanup(self.close)
+
+    def _relay(self):
+        try:
+            connection, _ = self._listener.accept()
+        except OSError:
+            return
+        self.accepted.set()
+        with connection:
+            while not self._stop.is_set():
+                ready, _, _ = select.select([connection, self._terminal], [], [], 0.05)
+                try:
+                    if connection in ready:
+                        data = connection.recv(65536)
+                        if not data:
+                            return
+                        os.write(self._terminal, data)
+                    if self._terminal in ready:
+                        connection.sendall(os.read(self._terminal, 65536))
+                except OSError:
+                    return
+
+    def caller(self, bbs_pty, door_exit):
+        """The caller on the relayed terminal, and a door_exit that waits for the door on the
+        BBS's pty and then for the last bytes to come through."""
+        caller = PtyCaller(self.master, bbs_pty._door_alive)
+
+        def exit_code():
+            code = door_exit()
+            self._thread.join(DEFAULT_TIMEOUT)
+            while caller.pump(0.05):
+                pass
+            return code
+        return caller, exit_code
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(DEFAULT_TIMEOUT)
+        self._listener.close()
+        for fd in (self.master, self._terminal):
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
 def spawn_on_pty(test, argv, cwd, env):
     """Starts argv on a pty that is its controlling terminal and its standard input and output,
     as a BBS's forkpty leaves it. Returns the caller on the pty's master side and a function that
@@ -316,9 +382,10 @@ class LinuxBbsTestCase(unittest.TestCase):
         self.addCleanup(self._tmp.cleanup)
         self.addCleanup(self._caller_tmp.cleanup)
 
-    def serve_caller(self, caller, door_exit):
-        """The call every way must carry: title, menu, the listing with its 0xFF bytes, a ZModem
-        list download with rz, Q and the closing notice."""
+    def serve_caller(self, caller, door_exit, name_bytes=BOARD_BYTES):
+        """The call every way must carry: title, menu, the listing with its 0xFF bytes (as
+        name_bytes on the line: a UTF-8 caller gets them translated), a ZModem list download
+        with rz, Q and the closing notice."""
         caller.wait_until(lambda: "pause" in caller.screen.text().lower(), "the pause prompt")
         caller.send(" ")
         caller.wait_for("Quit to BBS")
@@ -326,7 +393,7 @@ class LinuxBbsTestCase(unittest.TestCase):
         mark = caller.mark()
         caller.send("B")
         caller.wait_for("Continue ", since=mark)
-        self.assertIn(BOARD_BYTES, caller.since(mark))
+        self.assertIn(name_bytes, caller.since(mark))
         caller.send("N")
         caller.wait_for("Quit to BBS", since=mark)
 
@@ -468,6 +535,69 @@ class SocketDoorTest(LinuxBbsTestCase):
             self.assertEqual(f.read(), "[]", "descriptors the program inherited")
         caller.send("Q")
         self.assertEqual(door_exit(), 0)
+
+
+class EnigmaSocketTest(LinuxBbsTestCase):
+    """ENiGMA's socket I/O with the example wrapper as shipped: the door runs on ENiGMA's pty and
+    connects to the port ENiGMA listens on, whose bytes it relays to the caller as they are. The
+    list download with rz comes through whole, for a caller with a BBS terminal and for one
+    with a UTF-8 terminal (which answers the door's probe, so the door translates its text for
+    it and leaves the transfer's bytes as they are), and nothing is drawn on ENiGMA's pty."""
+
+    def test_list_download_through_the_relay(self):
+        for charset in ("cp437", "utf-8"):
+            with self.subTest(charset):
+                self.download_through_the_relay(charset)
+
+    def download_through_the_relay(self, charset):
+        example = os.path.join(self.folder, "enigma-socket")
+        shutil.rmtree(example, ignore_errors=True)
+        for old in os.listdir(self.caller_dir):
+            os.remove(os.path.join(self.caller_dir, old))
+        shutil.copytree(os.path.join(harness.source_dir(), "examples", "enigma-socket"), example)
+        write_config(example, bbs_type="DOOR32", drop_path=self.folder)
+        os.replace(os.path.join(example, "boardkeep.cfg"), os.path.join(example, "node1.cfg"))
+        # As ENiGMA writes it, whatever its io: standard I/O named, a fixed 546 minutes.
+        write_door32_sys(self.folder, comm_type=2, handle=-1, speed=115200)
+        relay = EnigmaRelay(self)
+        env = door_environment({"BOARDKEEP_HOME": self.folder,
+                                "BOARDKEEP_PROGRAM": self.program})
+        bbs_pty, door_exit = spawn_on_pty(
+            self, [os.path.join(example, "start.sh"), "1", str(relay.port)], self.folder, env)
+        caller, door_exit = relay.caller(bbs_pty, door_exit)
+        if charset == "utf-8":
+            caller.screen = Screen(caller=True, charset=charset)
+            caller.screen.answer_with(lambda text: os.write(relay.master, text.encode("ascii")))
+        name_bytes = BOARD_NAME.encode(charset)
+        self.serve_caller(caller, door_exit, name_bytes)
+        self.assertTrue(relay.accepted.is_set())
+        raw = bytes(caller.screen.raw)
+        for command in (WILL, WONT, DO, DONT, SB):
+            self.assertNotIn(bytes([IAC, command]), raw)
+        self.assertIn(name_bytes, raw)
+        self.assertEqual(bytes(bbs_pty.screen.raw), b"", "drawn on ENiGMA's pty")
+
+    def test_a_port_nobody_listens_on_is_one_failure_line(self):
+        # ENiGMA gave up waiting, or the port is wrong: the door says so and ends with 1.
+        with socket.socket() as probe:
+            probe.bind(("127.0.0.1", 0))
+            port = probe.getsockname()[1]
+        write_config(self.folder, bbs_type="DOOR32", drop_path=self.folder)
+        write_door32_sys(self.folder, comm_type=2, handle=-1)
+        for line in ("connect:127.0.0.1:%d" % port, "connect:192.0.2.1:23"):
+            with self.subTest(line):
+                result = subprocess.run(
+                    [self.program, "boardkeep.cfg"], cwd=self.folder,
+                    env=door_environment({"BOARDKEEP_LINE": line, "BOARDKEEP_CONSOLE": "none"}),
+                    stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                    timeout=DEFAULT_TIMEOUT)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stdout, b"")
+                err = result.stderr.decode()
+                self.assertEqual(err.count("\n"), 1, err)
+                self.assertTrue(err.startswith("boardkeep: ERROR: ") and line in err, err)
+                if "192.0.2.1" in line:
+                    self.assertIn("127.0.0.1, ::1 or localhost", err)
 
 
 class HangupSignalTest(LinuxBbsTestCase):

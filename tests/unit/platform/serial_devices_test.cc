@@ -1,6 +1,8 @@
 // The caller's line on real descriptors: a pty standing in for the modem, and socket pairs.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -448,6 +450,132 @@ TEST(LineNameTest, StdioReadsZeroAndWritesOne) {
   EXPECT_EQ("out", std::string(buf));
   close(fds[0]);
   close(fds[1]);
+}
+
+// A loopback listener standing for a BBS that waits for the door to connect to it.
+class Listener {
+ public:
+  explicit Listener(int family) {
+    fd_ = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t size = 0;
+    if (family == AF_INET) {
+      auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+      v4->sin_family = AF_INET;
+      v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      size = sizeof *v4;
+    } else {
+      auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+      v6->sin6_family = AF_INET6;
+      v6->sin6_addr = in6addr_loopback;
+      size = sizeof *v6;
+    }
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+        listen(fd_, 1) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size)) {
+      return;
+    }
+    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&address)->sin_port
+                                    : reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+  }
+  ~Listener() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+  // The accepted connection, -1 when none came.
+  int Accept() {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(kPatience.count())) <= 0) return -1;
+    return accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  }
+  // Closes the listening socket, so that nothing accepts on its port any more.
+  void Stop() {
+    close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(ConnectLineTest, ParsesHostAndPortAndTellsLoopbackApart) {
+  const struct {
+    const char* name;
+    bool parsed;
+    const char* host;
+    int port;
+    bool loopback;
+  } cases[] = {
+      {"connect:127.0.0.1:2001", true, "127.0.0.1", 2001, true},
+      {"CONNECT:127.8.9.10:65535", true, "127.8.9.10", 65535, true},
+      {"connect:localhost:23", true, "localhost", 23, true},
+      {"connect:[::1]:4000", true, "::1", 4000, true},
+      {"connect:::1:4000", true, "::1", 4000, true},
+      {"connect:192.168.1.5:23", true, "192.168.1.5", 23, false},
+      {"connect:128.0.0.1:23", true, "128.0.0.1", 23, false},
+      {"connect:bbs.example.org:23", true, "bbs.example.org", 23, false},
+      {"connect:[::ffff:127.0.0.1]:23", true, "::ffff:127.0.0.1", 23, false},
+      {"connect:127.0.0.1", false, "", 0, false},
+      {"connect:127.0.0.1:", false, "", 0, false},
+      {"connect::23", false, "", 0, false},
+      {"connect:127.0.0.1:0", false, "", 0, false},
+      {"connect:127.0.0.1:65536", false, "", 0, false},
+      {"connect:127.0.0.1:23x", false, "", 0, false},
+      {"fd:3", false, "", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ConnectTarget> target = ParseConnectLine(c.name);
+    ASSERT_EQ(c.parsed, target.has_value());
+    if (!target) continue;
+    EXPECT_EQ(c.host, target->host);
+    EXPECT_EQ(c.port, target->port);
+    EXPECT_EQ(c.loopback, target->loopback);
+  }
+}
+
+TEST(ConnectLineTest, ConnectsToTheListenerAndCarriesRawBytes) {
+  for (int family : {AF_INET, AF_INET6}) {
+    SCOPED_TRACE(family == AF_INET ? "IPv4" : "IPv6");
+    Listener bbs(family);
+    if (family == AF_INET6 && bbs.port() == 0) continue;  // no IPv6 loopback on this machine
+    ASSERT_NE(0, bbs.port());
+    const std::string host = family == AF_INET ? "127.0.0.1" : "[::1]";
+    auto line = OpenLineName("connect:" + host + ":" + std::to_string(bbs.port()));
+    ASSERT_NE(nullptr, line);
+    const int peer = bbs.Accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_FALSE(line->HandlesXonXoff());
+    EXPECT_EQ(line->InputFd(), line->ChildFd());
+    // Blocking, as a transfer program run on it needs; not passed on to one by itself.
+    EXPECT_FALSE(fcntl(line->ChildFd(), F_GETFL) & O_NONBLOCK);
+    EXPECT_NE(0, fcntl(line->ChildFd(), F_GETFD) & FD_CLOEXEC);
+    WriteText(*line, "\xff\n\x80");  // as they are: no telnet, no line-end change
+    char buf[8] = {};
+    pollfd p{peer, POLLIN, 0};
+    ASSERT_EQ(1, poll(&p, 1, static_cast<int>(kPatience.count())));
+    EXPECT_EQ(3, read(peer, buf, sizeof buf));
+    EXPECT_EQ("\xff\n\x80", std::string(buf));
+    ASSERT_EQ(2, write(peer, "\x13k", 2));
+    EXPECT_EQ("\x13k", ReadText(*line, 2));
+    EXPECT_TRUE(line->Carrier());
+    close(peer);
+    EXPECT_FALSE(line->Carrier());
+    line->Close();  // the door's end goes with it
+  }
+}
+
+TEST(ConnectLineTest, RefusesWhatIsNotAListenerOnThisMachine) {
+  Listener gone(AF_INET);
+  const int port = gone.port();
+  ASSERT_NE(0, port);
+  gone.Stop();
+  for (const std::string& line_name :
+       {"connect:127.0.0.1:" + std::to_string(port), std::string("connect:10.0.0.1:23"),
+        std::string("connect:bbs.example.org:23"), std::string("connect:127.0.0.1")}) {
+    SCOPED_TRACE(line_name);
+    EXPECT_EQ(nullptr, OpenLineName(line_name));
+  }
 }
 
 }  // namespace

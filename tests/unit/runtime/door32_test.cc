@@ -234,6 +234,21 @@ TEST_F(Door32Test, LineIsPeekedForTheConsoleChoice) {
   EXPECT_EQ("", Row(1));  // all of it without a word on the screen
 }
 
+// A DOOR32.SYS that cannot be read yet may name the door's own terminal: the console choice is
+// told "stdio". One that names no line (a local call) stays "".
+TEST_F(Door32Test, UnreadableDoor32SysMayBeStandardIo) {
+  WriteConfig("DOOR32");
+  SetCommandLine({"bk.cfg"});
+  EXPECT_EQ("stdio", DropFileLineName());  // no door32.sys in the folder
+  WriteDrop("door32.sys", {"x"});
+  EXPECT_EQ("stdio", DropFileLineName());
+  std::vector<std::string> lines = Door32Lines();
+  lines[0] = "0";
+  WriteDrop("door32.sys", lines);
+  EXPECT_EQ("", DropFileLineName());
+  EXPECT_EQ("", Row(1));
+}
+
 TEST(Door32LineNameTest, CommTypesAndHandles) {
   const int open = std::stoi(OpenHandle());
   const int closed = std::stoi(kClosedHandle);

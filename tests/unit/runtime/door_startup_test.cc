@@ -276,6 +276,40 @@ TEST_F(DoorStartupTest, StartupFailuresReachStandardErrorAndExitOneWithoutAScree
   Env.console = &console_;
 }
 
+// A COM port the drop file names that does not open: with a local screen the call runs locally,
+// as on the PC; with none, nobody would see it, so the start-up fails with its line and 1.
+TEST_F(DoorStartupTest, ComPortThatDoesNotOpen) {
+  WriteConfig("GAP", "node1");
+  WriteDoorSys("COM2:");
+  line_available_ = false;
+  setenv("BOARDKEEP_COM2", "/dev/does-not-exist", 1);
+  std::unique_ptr<Console> headless = NewHeadlessConsole();
+  for (Console* console : {static_cast<Console*>(&console_), headless.get()}) {
+    const bool screen = console == &console_;
+    SCOPED_TRACE(screen ? "local screen" : "no local screen");
+    ResetLocalScreen();
+    ResetCallState();
+    Env.console = console;
+    testing::internal::CaptureStderr();
+    const int code = Startup({"bk.cfg"});
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(2, opened_port_);
+    EXPECT_FALSE(PortOpen());
+    if (screen) {
+      EXPECT_EQ(-1, code);  // the start-up went on
+      EXPECT_EQ("", err);
+      EXPECT_FALSE(RemoteMode());
+    } else {
+      EXPECT_EQ(1, code);
+      EXPECT_EQ(
+          "boardkeep: ERROR: Unable to open the caller's line COM2 ('/dev/does-not-exist')!\n",
+          err);
+    }
+  }
+  unsetenv("BOARDKEEP_COM2");
+  Env.console = &console_;
+}
+
 TEST_F(DoorStartupTest, SecondParameterIsTheInterruptLine) {
   WriteConfig("GAP", "node1");
   WriteDoorSys();
