@@ -30,7 +30,10 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-bench: build
+# The benchmarks are not in the default build: this turns them on in $(BUILD), builds, runs them.
+bench: deps $(BUILD)/build.ninja
+	cmake -S . -B $(BUILD) -DBK_BENCH=ON $(BK_CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	@bash bench/run.sh $(BUILD)
 
 fuzz: deps

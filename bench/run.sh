@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Runs every benchmark of a build (the Google Benchmark binaries and the whole-process script)
-# and prints one table of the figures and their ratios. Builds nothing: `make build` has.
+# and prints one table of the figures and their ratios. Builds nothing: `make bench` has
+# (a build configured with -DBK_BENCH=ON).
 # Usage: bench/run.sh BUILD_DIR     Results (JSON and logs) stay in BUILD_DIR/bench-results.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 out="$build/bench-results"
 mkdir -p "$out"
+if ! compgen -G "$build/bench/*_bench" >/dev/null; then
+  echo "no benchmark in $build/bench: configure with -DBK_BENCH=ON (make bench does)" >&2
+  exit 1
+fi
 
 for bin in "$build"/bench/*_bench; do
   [ -x "$bin" ] || continue

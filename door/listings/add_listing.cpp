@@ -172,7 +172,7 @@ void SaveNewListing() {
   if (outcome == Outcome::kSaved) return;
   ReleaseClaim();
   if (outcome == Outcome::kDuplicate) {
-    DuplicateNotice();
+    RefuseTakenNumber(Add.duplicate);
   } else {
     ListFullNotice();
   }
@@ -275,6 +275,13 @@ void FindDuplicateNumber() {
     Add.duplicate_found = true;
   }
   CountListings();
+}
+
+int16_t ListingWithNumber(const std::string& phone, int16_t own) { return FindNumber(phone, own); }
+
+void RefuseTakenNumber(int16_t taken) {
+  Add.duplicate = taken;
+  DuplicateNotice();
 }
 
 void DuplicateNotice() {

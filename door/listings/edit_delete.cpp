@@ -9,6 +9,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/listings/add_listing.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
@@ -58,14 +59,33 @@ void ChangedNotice(std::string_view what) {
   Delay(1000);
 }
 
-// The edit's writes: the save only over the listing as chosen. An ad upload writes the listing
-// as soon as its name is accepted, so it too goes ahead only while the listing is unchanged,
-// and what it wrote is then the listing as chosen.
+// The listing other than the chosen one that already has the number `listing` was changed to,
+// or 0. A number kept as it was is never refused, even where an older listing shares it, so
+// such a listing can still be edited. ListingCount is counted afresh.
+int16_t TakenNumber(const ListingRecord& listing) {
+  if (listing.PhoneText == Chosen.PhoneText) return 0;
+  CountListings();
+  return ListingWithNumber(listing.PhoneText, Chosen.RecordNumber);
+}
+
+// The edit's writes: the save only over the listing as chosen, and never with a number another
+// listing has, as for an add. An ad upload writes the listing as soon as its name is accepted,
+// so it too goes ahead only while the listing is unchanged and its number is not taken, and
+// what it wrote is then the listing as chosen.
 FormStore CheckedStore() {
   FormStore store;
   store.before_upload = [] {
     if (!ListingUnchanged(Chosen)) {
       ChangedNotice("ad upload");
+      return false;
+    }
+    if (const int16_t taken = TakenNumber(CurrentListing); taken != 0) {
+      // The notice may show the other listing in CurrentListing; the form goes on with this one.
+      const ListingRecord editing = CurrentListing;
+      const bool pause = PauseAfterCard;
+      RefuseTakenNumber(taken);
+      CurrentListing = editing;
+      PauseAfterCard = pause;
       return false;
     }
     return true;
@@ -77,7 +97,19 @@ FormStore CheckedStore() {
     ListingRecord saved = CurrentListing;
     // A Status the door does not know is kept until the listing is written again.
     saved.Status = EffectiveStatus(saved.Status);
-    if (!WriteListingIfUnchanged(saved, Chosen)) ChangedNotice("edit");
+    int16_t taken = 0;
+    bool written = false;
+    {
+      // The number test and the write under one lock: no other node's save comes between them.
+      ListingFileLock lock;
+      taken = TakenNumber(saved);
+      written = taken == 0 && WriteListingIfUnchanged(saved, Chosen);
+    }
+    if (taken != 0) {
+      RefuseTakenNumber(taken);
+    } else if (!written) {
+      ChangedNotice("edit");
+    }
   };
   return store;
 }

@@ -322,7 +322,7 @@ int32_t ReadNumber() {
       int32_t value = ParseWholeNumber(held).value_or(0);
       DoorNewLine();
       return value;
-    } else if (c >= '0' && c <= '9' && held.size() < kMaxText) {
+    } else if (TakesNumberKey(held, c) && held.size() < kMaxText) {
       held += static_cast<char>(c);
       DoorWrite(std::string_view(&held.back(), 1));
     }

@@ -36,7 +36,8 @@ bool LocalKeyWaiting();
 bool KeyWaiting();
 // Forgets the byte held back from the caller's last key: the next call's first key starts fresh.
 void ResetKeyInput();
-// Digits only (echoed as they come), erase keys, Enter; every other key is ignored.
+// Digits (echoed as they come), a minus sign as the first character, erase keys, Enter; every
+// other key is ignored.
 int32_t ReadNumber();
 // Seconds from `then`, a time of day (TimeOfDay), to now; a time after midnight counts on from
 // one before it.

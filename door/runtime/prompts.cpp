@@ -103,16 +103,17 @@ char GetChoice(std::string_view allowed) {
 
 namespace {
 
-bool IsDigitByte(uint8_t c) { return c >= '0' && c <= '9'; }
+bool TakesTextKey(std::string_view, uint8_t c) { return IsTextByte(c); }
 
-// The line input of ReadLine and ReadDigits: `takes` says which keys are typed in.
-void ReadFiltered(std::string& text, int max, bool (*takes)(uint8_t)) {
+// The line input of ReadLine and ReadDigits: `takes` says which keys are typed in after what
+// is held.
+void ReadFiltered(std::string& text, int max, bool (*takes)(std::string_view held, uint8_t c)) {
   const size_t limit = static_cast<size_t>(std::clamp(max, 0, static_cast<int>(kMaxText)));
   std::string held;
   for (;;) {
     uint8_t c = GetKey();
     if (c == 13 || c == 14) break;
-    if (takes(c)) {
+    if (takes(held, c)) {
       if (held.size() < limit) {
         held += static_cast<char>(c);
         DoorWrite(std::string_view(&held.back(), 1));
@@ -132,9 +133,9 @@ void ReadFiltered(std::string& text, int max, bool (*takes)(uint8_t)) {
 
 }  // namespace
 
-void ReadLine(std::string& text, int max) { ReadFiltered(text, max, IsTextByte); }
+void ReadLine(std::string& text, int max) { ReadFiltered(text, max, TakesTextKey); }
 
-void ReadDigits(std::string& text, int max) { ReadFiltered(text, max, IsDigitByte); }
+void ReadDigits(std::string& text, int max) { ReadFiltered(text, max, TakesNumberKey); }
 
 void Beep(int count) {
   if (Env.console == nullptr) return;

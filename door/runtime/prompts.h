@@ -14,7 +14,8 @@ char GetChoice(std::string_view allowed);
 // Printable bytes (ASCII and code page 437's 128-254) up to max, backspace or DEL, Ctrl-U/Ctrl-X;
 // ends on Enter or Ctrl-N.
 void ReadLine(std::string& text, int max);
-// A number's entry: as ReadLine, but only digits are typed in (and echoed).
+// A number's entry: as ReadLine, but only digits are typed in (and echoed), and a minus sign as
+// the first character. The minus counts against max.
 void ReadDigits(std::string& text, int max);
 void Beep(int count);
 void DoorWriteLnNumber(int32_t n);

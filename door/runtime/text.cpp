@@ -74,6 +74,10 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
   return scan.value;
 }
 
+bool TakesNumberKey(std::string_view held, uint8_t c) {
+  return (c >= '0' && c <= '9') || (c == '-' && held.empty());
+}
+
 int16_t TextToInt(std::string_view text) {
   NumberScan scan = ScanNumber(text);
   if (scan.ok) return Wrap16(scan.value);

@@ -15,6 +15,9 @@ constexpr size_t kMaxText = 255;
 // digits hexadecimal. Nothing else may follow. nullopt when the text is not such a number or
 // does not fit 32 bits.
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
+// Whether a number prompt holding `held` takes the key c: a digit, or a minus sign as the first
+// character, so that a negative entry reaches the prompt's range rule instead of losing its sign.
+bool TakesNumberKey(std::string_view held, uint8_t c);
 
 // The door's lenient conversion: the longest leading part that is a number, truncated to 16 bits;
 // 0 when there is none. "12abc" -> 12, "abc" -> 0, "70000" -> 4464.

@@ -23,6 +23,10 @@ from pyte import graphics
 
 COLUMNS, ROWS = 80, 25
 DEFAULT_TIMEOUT = 30
+# The bound of a wait that has no screen to look for (a flood's progress, output settling): it
+# only stops a hang, far above what the slowest step takes on a busy machine. No test's pass or
+# fail depends on how long something took; figures are bench/'s.
+HANG_TIMEOUT = 180
 
 # The terminal escape sequences of the keys the sysop presses, by TERM.
 KEYS = {
@@ -629,10 +633,11 @@ class Door:
         """A named key (F6, F7, F9, F10, Home, Alt+D) as the terminal sends it."""
         self.type(KEYS[self.term][key])
 
-    def flood(self, data, chunk=4096, timeout=120):
+    def flood(self, data, chunk=4096, timeout=HANG_TIMEOUT):
         """Sends data from the caller as fast as the line takes it, while both screens are kept
         drained (the door echoes and draws meanwhile, and would stop once its output backs up).
-        Returns the number of bytes the line took: less than all when the door went away."""
+        Returns the number of bytes the line took: less than all when the door went away. Fails
+        only when the line takes nothing for `timeout` seconds: a hang, however slow the run."""
         line = self.caller.master
         sent = 0
         deadline = time.monotonic() + timeout
@@ -643,12 +648,15 @@ class Door:
         try:
             while sent < len(data):
                 if time.monotonic() > deadline:
-                    raise AssertionError("the line took only %d of %d bytes within %ss"
-                                         % (sent, len(data), timeout))
+                    raise AssertionError("the line took nothing for %ss after %d of %d bytes"
+                                         % (timeout, sent, len(data)))
                 _, writable, _ = select.select([], [line], [], 0.05)
                 if writable:
                     try:
-                        sent += os.write(line, data[sent:sent + chunk])
+                        taken = os.write(line, data[sent:sent + chunk])
+                        sent += taken
+                        if taken:
+                            deadline = time.monotonic() + timeout
                     except BlockingIOError:
                         pass
                     except OSError:  # the door has closed its side
@@ -660,9 +668,10 @@ class Door:
             fcntl.fcntl(line, fcntl.F_SETFL, flags)
         return sent
 
-    def drain(self, quiet=1.0, timeout=DEFAULT_TIMEOUT):
+    def drain(self, quiet=1.0, timeout=HANG_TIMEOUT):
         """Pumps both screens until nothing has arrived for `quiet` seconds (or the door has
-        ended); fails when output keeps coming for longer than timeout."""
+        ended); fails when output keeps coming for longer than timeout, which only a door that
+        never stops drawing does."""
         deadline = time.monotonic() + timeout
         last = time.monotonic()
         while time.monotonic() - last < quiet:

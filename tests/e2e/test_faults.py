@@ -434,7 +434,8 @@ class FloodTest(FaultTestCase):
         # holds the door back.
         sent, progress = 0, time.monotonic()
         while sent < len(flood) and caller.door.alive():
-            self.assertLess(time.monotonic() - progress, STEP_TIMEOUT,
+            # A guard against a hang only: how fast the door takes the flood is no pass or fail.
+            self.assertLess(time.monotonic() - progress, harness.HANG_TIMEOUT,
                             "the door stopped taking input after %d bytes" % sent)
             readable, writable, _ = select.select([master], [master], [], 0.05)
             try:

@@ -269,6 +269,31 @@ class ListingChangesTest(DoorTestCase):
         caller.wait_menu()
         self.quit(door, caller)
 
+    def test_an_edit_to_a_number_already_listed_is_refused_and_writes_nothing(self):
+        door, caller = self.start_caller(OWNER)
+        self.add(caller)
+        before = self.records()
+        taken = listing_file.decode(before[0])[0]  # the first built-in listing
+        self.assertEqual(taken["PhoneText"], "(%s) %s-%s" % (
+            taken["AreaCode"], taken["Exchange"], taken["LastFour"]))
+        self.search_for(caller, "E", "tidewater")
+        self.offered(caller, ADDED, "Edit this Entry ")
+        caller.send("Y")
+        caller.key("Which : ", "A")
+        caller.answer("BBS Name : ", "Tidewater Renamed")
+        caller.key("Which : ", "B")
+        caller.answer("Area Code : ", taken["AreaCode"])
+        caller.answer("Exchange : ", taken["Exchange"])
+        caller.answer("Last Four Digits : ", taken["LastFour"])
+        caller.key("Which : ", "X")
+        caller.key("Save Listing " + YES_NO, "Y")
+        caller.key("Display BBS [Y/N] :  ", "N")
+        self.assertIsNotNone(caller.screen.find("Duplicate phone number found!"),
+                             caller.screen.dump())
+        caller.wait_menu()
+        self.assertEqual(self.records(), before)
+        self.quit(door, caller)
+
     def test_another_caller_is_refused_and_the_sysop_is_not(self):
         door, caller = self.start_caller(OWNER)
         self.add(caller)

@@ -110,6 +110,24 @@ class SetupTest(DoorTestCase):
         door.type("q")
         self.assertEqual(door.wait_exit(), 0)
 
+    def test_a_negative_sysop_level_is_echoed_and_asked_again(self):
+        door = self.start_local()
+        self.choose(door, "z", "Tog. Ext. Ansi")
+        self.choose(door, "h", "Current SecLevel is 0")
+        door.type("-1\r")
+        # The art box reads at its marker; the question comes again on the line below.
+        door.wait_until(lambda: door.row(13)[37:40] == "-1 " and door.console.cursor()[1] == 14,
+                        what="-1 echoed and the level asked again", screen=door.console)
+        door.type("25\r")
+        door.wait_for("Tog. Ext. Ansi")
+        door.type("q")
+        door.wait_for("Quit to BBS")
+        door.type("q")
+        self.assertEqual(door.wait_exit(), 0)
+        with open(os.path.join(self.folder, "Color.Dat"), "rb") as f:
+            sysop_level, = struct.unpack_from("<h", f.read(), 14)
+        self.assertEqual(sysop_level, 25)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,6 +1,7 @@
 """Many nodes at once: eight doors over one working folder, each with a caller on its own pty
 adding, editing, deleting and searching its own listings, while listimport appends listings
-beside them, for a bounded time (BK_SOAK_SECONDS, default 60). Three of the callers are sysops
+beside them, for a bounded time (BK_SOAK_SECONDS, default 60; each caller's first two adds and
+the first import are made however long they take). Three of the callers are sysops
 who also edit and delete the same shared listings as each other, so that edits and deletions of
 one listing from several nodes meet. Afterwards every listing that should be there is in
 BrdKeep.Dat exactly once, nothing deleted or renamed is left over, each shared listing is either
@@ -27,6 +28,9 @@ SHARED = ["SH%03d" % n for n in range(1, 13)]
 CHANGED = "This listing was changed on another node; nothing was saved."
 SOAK_SECONDS = float(os.environ.get("BK_SOAK_SECONDS", "60"))
 STEP_TIMEOUT = 60  # a step waits for the door while seven others and the importer keep it busy
+# The adds each caller makes, and the imports, whatever the machine manages in SOAK_SECONDS: the
+# soak goes on past its time until they are done, so how much it covers never depends on speed.
+MIN_ADDS = 2
 
 CARD_NAME = re.compile(r"BBS Name\s*: ([^\r\n]*)")
 SOAK_NAME = re.compile(r"^(S\dx\d{3}|IMP\d{4})( ed)?$|^SH\d{3}( e\d)?$")
@@ -273,6 +277,8 @@ class Caller:
                 if self.shared is not None:
                     actions += [self.edit_shared, self.edit_shared, self.delete_shared]
                 self.rng.choice(actions)()
+            while self.counts["add"] < MIN_ADDS:
+                self.add()
             self.send("q")
             self.exit_code = self.door.wait_exit(timeout=STEP_TIMEOUT)
         except BaseException as e:  # reported by the main thread
@@ -290,7 +296,7 @@ class Importer:
 
     def run(self, deadline):
         n = 0
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline or not (self.imported or self.failures):
             n += 1
             name = "IMP%04d" % n
             lines = [name, "Op " + name, "800", "555", "%04d" % n, "C " + name, "Ohio", "1",
@@ -414,8 +420,6 @@ class SoakTest(harness.DoorTestCase):
         print("\nsoak: %.0f s, %d nodes: %s, %d imports, %d records; shared: %d refused, %d "
               "deleted" % (SOAK_SECONDS, NODES, totals, len(importer.imported), len(records),
                            shared.refused, sum(len(d) for d in shared.deleted_by.values())))
-        self.assertGreater(totals["add"], NODES)
-        self.assertGreater(len(importer.imported), 0)
 
 
 if __name__ == "__main__":

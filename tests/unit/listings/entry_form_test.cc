@@ -135,7 +135,7 @@ TEST_F(EntryFormTest, EachLetterChangesItsFieldsAndSaves) {
          EXPECT_EQ("6789", r.Text(L::kLastFour));
          EXPECT_EQ("(12) 345-6789", r.Text(L::kPhoneText));
        }},
-      {"C asks again on 0, empty and letters", "C0\r\rab\r999\r",
+      {"C asks again on 0, empty, letters and a negative count", "C0\r\rab\r-1\r999\r",
        [](ListingRecord& l) { l.Nodes = 999; },
        [](const RecordView& r) { EXPECT_EQ(999, r.Int16(L::kNodes)); }},
       {"D city and state", "DSalem\rOR\r",
@@ -239,12 +239,12 @@ TEST_F(EntryFormTest, EachLetterChangesItsFieldsAndSaves) {
   }
 }
 
-TEST_F(EntryFormTest, SpeedsTakeEveryDigitTypedAndOnlyDigits) {
+TEST_F(EntryFormTest, SpeedsTakeEveryDigitTypedAndOnlyDigitsAndALeadingMinus) {
   struct SpeedCase {
     const char* name;
     std::string keys;  // after F
     int32_t min_baud, max_baud;
-    std::string echoed;  // the caller sees only the digits
+    std::string echoed;  // the caller sees only the digits and a leading minus
   };
   const SpeedCase cases[] = {
       {"leading zeros never cut the number", "0019200\r0009600\r", 19200, 9600, "0019200"},
@@ -254,6 +254,8 @@ TEST_F(EntryFormTest, SpeedsTakeEveryDigitTypedAndOnlyDigits) {
        "12a\x0e"
        "00\r3x00\r",
        1200, 300, "1200"},
+      {"a negative minimum is asked again", "-300\r300\r2400\r", 300, 2400, "-300"},
+      {"a negative maximum is asked again", "300\r-1\r9600\r", 300, 9600, "300"},
   };
   for (const SpeedCase& c : cases) {
     SCOPED_TRACE(c.name);

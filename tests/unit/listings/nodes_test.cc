@@ -295,6 +295,60 @@ TEST_F(NodesTest, ARefusedSaveIsLoggedByRecordAndReasonNeverByWhatWasTyped) {
   }
 }
 
+// The add's rule holds for an edit too: a number changed with B to one another listing has is
+// refused with the duplicate notice, at the save and ahead of an ad upload (which would write it),
+// and nothing is written; a listing keeping its own number, or given a free one, is saved.
+TEST_F(NodesTest, AnEditRefusesANumberAnotherListingHas) {
+  fs::create_directories(dir_ / "ADS");
+  struct Case {
+    const char* name;
+    std::string form_keys;  // after the edit's choice of Board 5
+    int notices;            // duplicate notices shown
+    const char* board;      // record 5 afterwards
+    const char* phone;
+  };
+  const Case cases[] = {
+      {"taken, at the save", "ANew name\rB813\r555\r1002\rXYN", 1, "Board 5", "(813) 555-1005"},
+      {"taken, the other listing shown", "B813\r555\r1002\rXYY ", 1, "Board 5",
+       "(813) 555-1005"},
+      {"taken, ahead of an upload and at the save", "B813\r555\r1002\rNYNXYN", 2, "Board 5",
+       "(813) 555-1005"},
+      {"its own number typed again", "ANew name\rB813\r555\r1005\rXY", 0, "New name",
+       "(813) 555-1005"},
+      {"a free number", "B813\r555\r1099\rXY", 0, "Board 5", "(813) 555-1099"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteDatabase({Live(1, "Ann Other"), Live(2, "Ann Other"), Live(3, "Ann Other"),
+                   Live(4, "Ann Other"), Live(5, "Joe Caller"), Live(6, "Ann Other")});
+    const std::string before = FileBytes();
+    TakeSent();
+    CardsShown = 0;
+    ASSERT_EQ(-1, RunWithKeys("board 5\rY" + c.form_keys, [] { EditListing(); }));
+    EXPECT_EQ(c.notices, Count(TakeSent(), "Duplicate phone number found!"));
+    EXPECT_EQ(c.board, Record(5).Text(L::kBoardName));
+    EXPECT_EQ(c.phone, Record(5).Text(L::kPhoneText));
+    if (c.notices != 0) {
+      EXPECT_EQ(before, FileBytes());
+    }
+    EXPECT_TRUE(programs_.calls.empty()) << "an upload ran";
+  }
+  // The number was free when typed and another node took it before the save.
+  WriteDatabase({Live(1, "Ann Other"), Live(2, "Ann Other"), Live(3, "Ann Other"),
+                 Live(4, "Ann Other"), Live(5, "Joe Caller")});
+  std::string after_other;
+  TakeSent();
+  ASSERT_EQ(-1, RunInterleaved(
+                    "board 5\rYB813\r555\r1099\rX", "Save Listing ",
+                    [&] {
+                      WriteRecord(6, Live(99, "Ann Other"));
+                      after_other = FileBytes();
+                    },
+                    "YN", [] { EditListing(); }));
+  EXPECT_EQ(after_other, FileBytes());
+  EXPECT_EQ(1, Count(TakeSent(), "Duplicate phone number found!"));
+}
+
 TEST_F(NodesTest, ADiscardedAppendIsCutBackWhileItIsStillTheLastRecord) {
   fs::create_directories(dir_ / "ADS");
   AddAnswers a;

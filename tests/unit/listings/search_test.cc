@@ -97,11 +97,12 @@ TEST_F(SearchTest, EveryCriterionFindsWhatItShould) {
       {"est. p\ry", {"Charlie"}, 0},
       {"ffl\ryyyy", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 0},
       {"g4\ryy", {"Alpha", "Bravo"}, 0},
-      {"g-4\ryy", {"Alpha", "Bravo"}, 0},  // the number prompt takes no minus
+      {"g-5\r4\ryy", {"Alpha", "Bravo"}, 0},  // a negative count is asked again
       {"g1234\r ", {}, 1},  // taken as 123
       {"g1\ryyyy ", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 1},
       {"h2400\ryy", {"Alpha", "Bravo"}, 0},
       {"h116000\r999999\r2400\ryy", {"Alpha", "Bravo"}, 0},
+      {"h-14400\r300\ry ", {"Alpha"}, 1},  // a negative speed is asked again
       {"h115999\r ", {}, 1},
       {"h300\ry ", {"Alpha"}, 1},
       {"iwildcat\ry", {"Alpha"}, 0},
@@ -276,9 +277,14 @@ TEST_F(SearchTest, PlainPromptsExactBytes) {
 TEST_F(SearchTest, OutOfRangeNumbersAskAgain) {
   Call.AnsiEnabled = false;
   WriteBoards();
-  // Only digits are typed in: three of them can never be out of range for the nodes.
-  std::string sent = Search("g-1a2b3\r ");
+  // Only digits are typed in, and a minus first: three digits can never be above the range for
+  // the nodes, a negative count is below it. The minus takes one of the three places.
+  std::string sent = Search("g1a2b3\r ");
   EXPECT_EQ(1, Count(sent, "Enter LEAST number of nodes to search for "));
+  EXPECT_NE(std::string::npos, sent.find("(0 to quit) : 123\r\n"));
+  sent = Search("g-1a2b3\r123\r ");
+  EXPECT_EQ(2, Count(sent, "Enter LEAST number of nodes to search for "));
+  EXPECT_NE(std::string::npos, sent.find("(0 to quit) : -12\r\n"));
   EXPECT_NE(std::string::npos, sent.find("(0 to quit) : 123\r\n"));
   sent = Search("h116000\r999999\r115999\r ");
   EXPECT_EQ(3, Count(sent, "Enter LOWEST baudrate to search for "));

@@ -269,7 +269,7 @@ TEST_F(InputTest, MinutesOnAcrossMidnight) {
   EXPECT_EQ(55, TimeLeft());
 }
 
-TEST_F(InputTest, ReadNumberTakesAndEchoesDigitsOnly) {
+TEST_F(InputTest, ReadNumberTakesAndEchoesDigitsAndALeadingMinus) {
   GoRemote();
   struct Case {
     const char* keys;  // from the caller
@@ -278,7 +278,12 @@ TEST_F(InputTest, ReadNumberTakesAndEchoesDigitsOnly) {
   };
   const Case cases[] = {
       {"12x\r", 12, "12"},
-      {"-5\r", 5, "5"},
+      {"-5\r", -5, "-5"},
+      {"--5\r", -5, "-5"},
+      {"5-3\r", 53, "53"},
+      {"-\r", 0, "-"},
+      {"-\b-7\r", -7, "-\b-7"},
+      {"-70000\r", -70000, "-70000"},
       {"70000\r", 70000, "70000"},
       {"$1F\r", 1, "1"},
       {"\b9\b\b7\r", 7, "9\b7"},

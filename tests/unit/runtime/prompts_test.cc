@@ -146,7 +146,7 @@ TEST_F(PromptsTest, ReadLine) {
   EXPECT_EQ("r12" + kLineEnd, TakeSent());
 }
 
-TEST_F(PromptsTest, ReadDigitsTakesAndEchoesDigitsOnly) {
+TEST_F(PromptsTest, ReadDigitsTakesAndEchoesDigitsAndALeadingMinus) {
   struct Case {
     const char* keys;  // from the caller
     int max;
@@ -155,6 +155,11 @@ TEST_F(PromptsTest, ReadDigitsTakesAndEchoesDigitsOnly) {
   };
   const Case cases[] = {
       {"1a2-3$\r", 5, "123", "123"},
+      {"-1\r", 4, "-1", "-1"},
+      {"--1-\r", 4, "-1", "-1"},
+      {"-9999\r", 4, "-999", "-999"},
+      {"-\x7f-2\r", 3, "-2", "-\b \b-2"},
+      {"-4\x15-5\r", 3, "-5", "-4\b \b\b \b-5"},
       {"12\x1b[A\x1bOB3\x1b[3~\r", 5, "123", "123"},
       {"98\x7f"
        "7\r",

@@ -145,8 +145,8 @@ TEST_F(SetupMenuTest, PromptLettersSetTheAccentFromTheTable) {
 }
 
 TEST_F(SetupMenuTest, OutOfRangeColoursAskAgainUnderOneChart) {
-  std::string sent = Run(SetupPass, "A16\r99\r3\r");
-  EXPECT_EQ(3u, Count(sent, "What color "));
+  std::string sent = Run(SetupPass, "A16\r99\r-5\r3\r");
+  EXPECT_EQ(4u, Count(sent, "What color "));
   EXPECT_EQ(1u, Count(sent, std::string(11, ' ') + '\xC9' + std::string(55, '\xCD')));
   EXPECT_EQ(3, ColorFileField(kBoxLineColor));
 }

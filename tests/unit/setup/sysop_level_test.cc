@@ -56,7 +56,9 @@ struct EntryCase {
 };
 constexpr EntryCase kEntryCases[] = {
     {"9999 is asked again, 9998 stored", "9999\r9998\r", 9998, 2},
-    {"a minus is not taken", "-1\r", 1, 1},
+    {"-1 is asked again", "-1\r25\r", 25, 2},
+    {"-0 keeps", "-0\r", 50, 1},
+    {"a lone minus keeps", "-\r", 50, 1},
     {"1 is the lowest", "1\r", 1, 1},
     {"0 keeps", "0\r", 50, 1},
     {"empty keeps", "\r", 50, 1},
