@@ -53,6 +53,13 @@ void ChangedNotice() {
   Delay(1000);
 }
 
+// The notice for a checked write that wrote nothing; true when it wrote.
+bool NoticeUnlessWritten(CheckedWrite write) {
+  if (write == CheckedWrite::kChanged) ChangedNotice();
+  if (write == CheckedWrite::kBusy) BusyNotice();
+  return write == CheckedWrite::kWritten;
+}
+
 // The edit's writes: the save only over the listing as chosen. An ad upload writes the listing
 // as soon as its name is accepted, so it too goes ahead only while the listing is unchanged,
 // and what it wrote is then the listing as chosen.
@@ -72,7 +79,7 @@ FormStore CheckedStore() {
     ListingRecord saved = CurrentListing;
     // A Status the door does not know is kept until the listing is written again.
     saved.Status = EffectiveStatus(saved.Status);
-    if (!WriteListingIfUnchanged(saved, Chosen)) ChangedNotice();
+    NoticeUnlessWritten(WriteListingIfUnchanged(saved, Chosen));
   };
   return store;
 }
@@ -102,10 +109,7 @@ bool DeleteConfirm() {
   if (!AskYesNo("Delete this Entry ")) return false;
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
-  if (!WriteListingIfUnchanged(CurrentListing, Chosen)) {
-    ChangedNotice();
-    return true;
-  }
+  if (!NoticeUnlessWritten(WriteListingIfUnchanged(CurrentListing, Chosen))) return true;
   EntryDeletedBox();
   return true;
 }
@@ -179,6 +183,13 @@ void RefusalNotice() {
   UseAccentColor();
   DoorNewLine();
   DoorWriteLn(CenterText("              Sorry, you aren't authorized to do this!"));
+  Delay(1000);
+}
+
+void BusyNotice() {
+  DoorNewLine();
+  UseAccentColor();
+  DoorWriteLn(kListingFileBusy);
   Delay(1000);
 }
 
