@@ -328,16 +328,21 @@ namespace {
 // signal only interrupts fcntl, which then returns EINTR.
 void WakeLockWait(int) {}
 
-// A timer that sends the lock-wait signal to this thread every `interval` while it lives, and the
-// signal's handler in place for as long. It repeats, so that a signal that arrives just before
-// fcntl starts to wait is followed by another one.
+// A timer that sends the lock-wait signal to this thread every `interval` while it lives, the
+// signal unblocked for as long. It repeats, so that a signal that arrives just before fcntl starts
+// to wait is followed by another one.
 class LockWaitAlarm {
  public:
   explicit LockWaitAlarm(std::chrono::milliseconds interval) {
-    struct sigaction wake {};
-    wake.sa_handler = WakeLockWait;  // no SA_RESTART: the wait is interrupted
-    sigemptyset(&wake.sa_mask);
-    sigaction(kSignal, &wake, &saved_action_);
+    // The handler stays once installed: a signal of the last tick still on its way when the wait
+    // ends then finds a handler that does nothing, never the default action, which would end the
+    // process.
+    static const bool installed = [] {
+      struct sigaction wake {};
+      wake.sa_handler = WakeLockWait;  // no SA_RESTART: the wait is interrupted
+      sigemptyset(&wake.sa_mask);
+      return sigaction(kSignal, &wake, nullptr) == 0;
+    }();
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, kSignal);
@@ -346,7 +351,7 @@ class LockWaitAlarm {
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = kSignal;
     event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
-    armed_ = timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    armed_ = installed && timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
     if (!armed_) return;
     struct itimerspec every {};
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(interval).count();
@@ -358,7 +363,6 @@ class LockWaitAlarm {
   ~LockWaitAlarm() {
     if (armed_) timer_delete(timer_);
     pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
-    sigaction(kSignal, &saved_action_, nullptr);
   }
   LockWaitAlarm(const LockWaitAlarm&) = delete;
   LockWaitAlarm& operator=(const LockWaitAlarm&) = delete;
@@ -367,7 +371,6 @@ class LockWaitAlarm {
 
  private:
   static inline const int kSignal = SIGRTMIN;
-  struct sigaction saved_action_ {};
   sigset_t saved_mask_{};
   timer_t timer_{};
   bool armed_ = false;

@@ -32,6 +32,7 @@ constexpr const char* kUsage =
     "  BOARDKEEP_CONSOLE  the terminal for the sysop's screen (/dev/pts/N), or none\n"
     "  BOARDKEEP_DRIVE_C  folder for drive C: (default drive_c); likewise _D, _E ...\n"
     "  BOARDKEEP_CHARSET  the caller's character set: cp437 (default), utf8 or auto\n"
+    "  BOARDKEEP_TEST_LOCK_WAIT_MS  tests only: a shorter lock wait, in ms\n"
     "\n"
     "See boardkeep(1) for more.\n";
 
