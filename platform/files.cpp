@@ -4,7 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace bk {
 namespace {
@@ -223,6 +228,47 @@ FileStatus ReadThrough(const std::string& path,
   return status;
 }
 
+FileStatus ReadRegularFile(const std::string& path, size_t most,
+                           const std::function<bool(std::string_view)>& piece,
+                           ReadRefusal* refusal) {
+  *refusal = ReadRefusal::kNone;
+  // O_NONBLOCK: a FIFO opens at once instead of waiting for a writer, and is then refused.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Failed("open", false);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *refusal = ReadRefusal::kNotRegular;
+    return FileStatus{kDosReadError, "read"};
+  }
+  FileStatus status;
+  char buf[16384];
+  size_t total = 0;
+  for (;;) {
+    // One byte past the bound tells a file that ends exactly there from one that goes on.
+    const size_t want = std::min(sizeof buf, most + 1 - total);
+    ssize_t got = read(fd, buf, want);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      status = Failed("read", false);
+      break;
+    }
+    if (got == 0) break;
+    size_t n = static_cast<size_t>(got);
+    const bool over = total + n > most;
+    if (over) n = most - total;
+    total += n;
+    if (!piece(std::string_view(buf, n))) break;
+    if (over) {
+      *refusal = ReadRefusal::kTooLong;
+      status = FileStatus{kDosReadError, "read"};
+      break;
+    }
+  }
+  if (close(fd) != 0 && status.ok()) status = Failed("close", false);
+  return status;
+}
+
 FileStatus CreateEmpty(const std::string& path) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Failed("create", true);
@@ -272,22 +318,102 @@ FileStatus ProbeFolder(const std::string& folder) {
   return {};
 }
 
-FileStatus LockFileForWriting(const std::string& path, int* fd) {
-  *fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+#ifndef sigev_notify_thread_id
+#define sigev_notify_thread_id _sigev_un._tid
+#endif
+
+namespace {
+
+// The signal that ends a lock wait that has lasted long enough. Its handler does nothing: the
+// signal only interrupts fcntl, which then returns EINTR.
+void WakeLockWait(int) {}
+
+// A timer that sends the lock-wait signal to this thread every `interval` while it lives, the
+// signal unblocked for as long. It repeats, so that a signal that arrives just before fcntl starts
+// to wait is followed by another one.
+class LockWaitAlarm {
+ public:
+  explicit LockWaitAlarm(std::chrono::milliseconds interval) {
+    // The handler stays once installed: a signal of the last tick still on its way when the wait
+    // ends then finds a handler that does nothing, never the default action, which would end the
+    // process.
+    static const bool installed = [] {
+      struct sigaction wake {};
+      wake.sa_handler = WakeLockWait;  // no SA_RESTART: the wait is interrupted
+      sigemptyset(&wake.sa_mask);
+      return sigaction(kSignal, &wake, nullptr) == 0;
+    }();
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, kSignal);
+    pthread_sigmask(SIG_UNBLOCK, &only, &saved_mask_);
+    struct sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = kSignal;
+    event.sigev_notify_thread_id = static_cast<pid_t>(syscall(SYS_gettid));
+    armed_ = installed && timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+    if (!armed_) return;
+    struct itimerspec every {};
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(interval).count();
+    every.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    every.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    every.it_interval = every.it_value;
+    timer_settime(timer_, 0, &every, nullptr);
+  }
+  ~LockWaitAlarm() {
+    if (armed_) timer_delete(timer_);
+    pthread_sigmask(SIG_SETMASK, &saved_mask_, nullptr);
+  }
+  LockWaitAlarm(const LockWaitAlarm&) = delete;
+  LockWaitAlarm& operator=(const LockWaitAlarm&) = delete;
+
+  bool Armed() const { return armed_; }
+
+ private:
+  static inline const int kSignal = SIGRTMIN;
+  sigset_t saved_mask_{};
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
+// How often a lock wait looks at its deadline.
+constexpr std::chrono::milliseconds kLockWaitTick{50};
+
+}  // namespace
+
+FileStatus LockFileForWriting(const std::string& path, int* fd,
+                              std::chrono::milliseconds max_wait) {
+  // O_NONBLOCK: the open itself never waits (for a FIFO's writer, say); the lock waits below.
+  *fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
   if (*fd < 0) return Failed("open", true);
   struct flock lock = {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = 0;
   lock.l_len = 0;  // the whole file, however far it grows
-  while (fcntl(*fd, F_OFD_SETLKW, &lock) != 0) {
-    if (errno == EINTR) continue;
-    FileStatus status = Failed("lock", true);
+  auto give_up = [fd](FileStatus status) {
     close(*fd);
     *fd = -1;
     return status;
+  };
+  if (fcntl(*fd, F_OFD_SETLK, &lock) == 0) return {};
+  if (errno != EAGAIN && errno != EACCES && errno != EINTR) return give_up(Failed("lock", true));
+  const auto deadline = std::chrono::steady_clock::now() + max_wait;
+  LockWaitAlarm alarm(std::min(kLockWaitTick, std::max(max_wait, std::chrono::milliseconds(1))));
+  while (true) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return give_up(FileStatus{kDosLockViolation, "lock"});
+    }
+    // Without a timer the wait cannot be cut short: the lock is asked for without waiting, and
+    // asked again after a tick.
+    if (fcntl(*fd, alarm.Armed() ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) return {};
+    if (errno == EINTR) continue;
+    if (!alarm.Armed() && (errno == EAGAIN || errno == EACCES)) {
+      std::this_thread::sleep_for(kLockWaitTick);
+      continue;
+    }
+    return give_up(Failed("lock", true));
   }
-  return {};
 }
 
 void UnlockFile(int fd) {

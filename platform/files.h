@@ -2,6 +2,7 @@
 // every failure of a file operation turned into the DOS error number that ends the program.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@ constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNotSameDevice = 17;
+constexpr int kDosLockViolation = 33;  // a write lock not granted within its wait
 constexpr int kDosReadError = 100;  // also: a read past the end of a file
 constexpr int kDosWriteError = 101;
 
@@ -88,8 +90,20 @@ FileStatus RenameOver(const std::string& from, const std::string& to);
 FileStatus ProbeFolder(const std::string& folder);
 
 // An fcntl write lock on a whole existing file, held by the open file description: closing other
-// descriptors of the same file (every record transfer does) keeps it. Blocks until granted.
-FileStatus LockFileForWriting(const std::string& path, int* fd);
+// descriptors of the same file (every record transfer does) keeps it. Waits until granted, but no
+// longer than `max_wait`: a wait that passes it closes the file again and is
+// {kDosLockViolation, "lock"}. The file is opened without waiting, so a FIFO never holds the open.
+FileStatus LockFileForWriting(const std::string& path, int* fd, std::chrono::milliseconds max_wait);
 void UnlockFile(int fd);
+
+// Why ReadRegularFile refused a file that it opened.
+enum class ReadRefusal { kNone, kNotRegular, kTooLong };
+// Reads the regular file at `path` (a link is followed) from the start, handing each piece to
+// `piece` until it returns false or the file ends, but never more than `most` bytes. Anything but
+// a regular file (a FIFO, a device, a folder) is {kDosReadError, "read"} and is never read; so is
+// a file that still goes on when `most` bytes have been handed over. *refusal tells which.
+FileStatus ReadRegularFile(const std::string& path, size_t most,
+                           const std::function<bool(std::string_view)>& piece,
+                           ReadRefusal* refusal);
 
 }  // namespace bk

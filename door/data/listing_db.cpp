@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -270,7 +271,8 @@ void EnsureListingDatabase() {
     if (size == 0) {
       ReplaceEmptyFile(WriteSeedFile(TargetOf(ListingFilePath())));
     } else if (size % static_cast<int64_t>(L::kRecordSize) != 0) {
-      ListingFileLock lock;  // cuts the fragment off
+      // Cuts the fragment off; when another node keeps the lock, its next holder does.
+      ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
     }
     CountListings();
     return;
@@ -308,11 +310,14 @@ bool ListingUnchanged(const ListingRecord& seen) {
   return now == seen;
 }
 
-bool WriteListingIfUnchanged(const ListingRecord& record, const ListingRecord& seen) {
-  ListingFileLock lock;
-  if (record.RecordNumber != seen.RecordNumber || !ListingUnchanged(seen)) return false;
+CheckedWrite WriteListingIfUnchanged(const ListingRecord& record, const ListingRecord& seen) {
+  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  if (!lock.Held()) return CheckedWrite::kBusy;
+  if (record.RecordNumber != seen.RecordNumber || !ListingUnchanged(seen)) {
+    return CheckedWrite::kChanged;
+  }
   WriteListing(record);
-  return true;
+  return CheckedWrite::kWritten;
 }
 
 void CutListingsBackTo(int16_t count) {
@@ -323,17 +328,44 @@ void CutListingsBackTo(int16_t count) {
   CountListings();
 }
 
+std::chrono::milliseconds ListingLockWait() {
+  const std::chrono::milliseconds most = kListingLockWait;
+  const char* text = std::getenv("BOARDKEEP_TEST_LOCK_WAIT_MS");
+  if (text == nullptr || *text == '\0') return most;
+  char* end = nullptr;
+  const long ms = std::strtol(text, &end, 10);
+  if (*end != '\0' || ms <= 0 || ms > most.count()) return most;
+  return std::chrono::milliseconds(ms);
+}
+
 namespace {
-// Locks of this process still alive; only the outermost holds the file lock.
+// Locks of this process held; only the outermost holds the file lock.
 int lock_depth = 0;
 }  // namespace
 
-ListingFileLock::ListingFileLock() {
-  if (lock_depth++ > 0) return;
+void ListingFileLock::DepthCount::Count() {
+  ++lock_depth;
+  counted = true;
+}
+
+ListingFileLock::DepthCount::~DepthCount() {
+  if (counted) --lock_depth;
+}
+
+ListingFileLock::ListingFileLock(OnBusy on_busy) {
+  if (lock_depth > 0) {
+    depth_.Count();
+    return;
+  }
   const std::string path = ListingFilePath();
-  FileStatus status = LockFileForWriting(path, &fd_);
-  if (!status.ok()) --lock_depth;
+  int fd = -1;
+  const FileStatus status = LockFileForWriting(path, &fd, ListingLockWait());
+  fd_.Reset(fd);
+  if (status.dos_error == kDosLockViolation && on_busy == OnBusy::kGiveUp) return;
   EndOnFileError(kListingFileName, status);
+  // From here on the lock is held: an ending below unwinds through fd_ and depth_, which give
+  // the lock and the count back.
+  depth_.Count();
   // Every append runs under this lock, so a fragment seen here is a write that died part way.
   const int64_t size = SizeOf(path);
   const int64_t whole = size - size % static_cast<int64_t>(L::kRecordSize);
@@ -342,11 +374,6 @@ ListingFileLock::ListingFileLock() {
     std::filesystem::resize_file(path, static_cast<uintmax_t>(whole), err);
     EndOnError("write", err);
   }
-}
-
-ListingFileLock::~ListingFileLock() {
-  --lock_depth;
-  UnlockFile(fd_);
 }
 
 }  // namespace bk

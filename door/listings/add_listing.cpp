@@ -102,7 +102,11 @@ bool ClaimStillOurs() {
 // slot is taken now with the listing as entered so far, so no other node can take it meanwhile.
 bool ClaimSlot() {
   if (Add.claimed) return true;
-  ListingFileLock lock;
+  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  if (!lock.Held()) {
+    BusyNotice();
+    return false;
+  }
   const int16_t slot = ChooseFreeSlot(Add.target);
   if (slot == 0) return false;
   Add.target = slot;
@@ -121,7 +125,9 @@ void ReleaseClaim() {
   if (!Add.claimed) return;
   Add.claimed = false;
   Add.upload_wrote = false;
-  ListingFileLock lock;
+  // A lock kept past the wait by another node leaves the claim as it is: nothing is written.
+  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  if (!lock.Held()) return;
   CountListings();
   if (!ClaimStillOurs()) return;
   if (CurrentListing.RecordNumber == ListingCount) {
@@ -147,21 +153,25 @@ void AfterUpload() {
 
 // The duplicate test runs again under the lock, with the number as it is now, so that two
 // nodes adding the same number at once cannot both save it; a duplicate or a full list then
-// writes nothing and gives the claim back.
+// writes nothing and gives the claim back. So does a lock that another node keeps past the wait.
 void SaveNewListing() {
-  enum class Outcome { kSaved, kDuplicate, kFull } outcome = Outcome::kSaved;
+  enum class Outcome { kSaved, kDuplicate, kFull, kBusy } outcome = Outcome::kSaved;
   {
-    ListingFileLock lock;
-    CountListings();
-    if (Add.claimed && !ClaimStillOurs()) Add.claimed = false;
-    Add.duplicate =
-        FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0);
-    if (Add.duplicate != 0) {
-      outcome = Outcome::kDuplicate;
-    } else if (!Add.claimed) {
-      const int16_t slot = ChooseFreeSlot(Add.target);
-      if (slot == 0) outcome = Outcome::kFull;
-      CurrentListing.RecordNumber = slot;
+    ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+    if (!lock.Held()) {
+      outcome = Outcome::kBusy;
+    } else {
+      CountListings();
+      if (Add.claimed && !ClaimStillOurs()) Add.claimed = false;
+      Add.duplicate =
+          FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0);
+      if (Add.duplicate != 0) {
+        outcome = Outcome::kDuplicate;
+      } else if (!Add.claimed) {
+        const int16_t slot = ChooseFreeSlot(Add.target);
+        if (slot == 0) outcome = Outcome::kFull;
+        CurrentListing.RecordNumber = slot;
+      }
     }
     if (outcome == Outcome::kSaved) {
       WriteListing(CurrentListing);
@@ -170,10 +180,11 @@ void SaveNewListing() {
     }
   }
   if (outcome == Outcome::kSaved) return;
+  if (outcome == Outcome::kBusy) BusyNotice();
   ReleaseClaim();
   if (outcome == Outcome::kDuplicate) {
     RefuseTakenNumber(Add.duplicate);
-  } else {
+  } else if (outcome == Outcome::kFull) {
     ListFullNotice();
   }
 }

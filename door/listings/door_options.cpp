@@ -32,8 +32,9 @@ constexpr const char* kUsage =
     "  BOARDKEEP_LINE     the caller's line, whatever port the drop file names\n"
     "  BOARDKEEP_CONSOLE  the terminal for the sysop's screen (/dev/pts/N), or none\n"
     "  BOARDKEEP_DRIVE_C  folder for drive C: (default drive_c); likewise _D, _E ...\n"
-    "  BOARDKEEP_CHARSET  the caller's character set: cp437 (default), utf8 or auto\n"
+    "  BOARDKEEP_CHARSET  the caller's character set: auto (default), cp437 or utf8\n"
     "  BOARDKEEP_LOG      the door's log: a file (default BoardKeep.log), or syslog\n"
+    "  BOARDKEEP_TEST_LOCK_WAIT_MS  tests only: a shorter lock wait, in ms\n"
     "\n"
     "See boardkeep(1) for more.\n";
 

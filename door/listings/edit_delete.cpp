@@ -68,6 +68,13 @@ int16_t TakenNumber(const ListingRecord& listing) {
   return ListingWithNumber(listing.PhoneText, Chosen.RecordNumber);
 }
 
+// The notice for a checked write of `what` that wrote nothing; true when it wrote.
+bool NoticeUnlessWritten(CheckedWrite write, std::string_view what) {
+  if (write == CheckedWrite::kChanged) ChangedNotice(what);
+  if (write == CheckedWrite::kBusy) BusyNotice();
+  return write == CheckedWrite::kWritten;
+}
+
 // The edit's writes: the save only over the listing as chosen, and never with a number another
 // listing has, as for an add. An ad upload writes the listing as soon as its name is accepted,
 // so it too goes ahead only while the listing is unchanged and its number is not taken, and
@@ -98,17 +105,19 @@ FormStore CheckedStore() {
     // A Status the door does not know is kept until the listing is written again.
     saved.Status = EffectiveStatus(saved.Status);
     int16_t taken = 0;
-    bool written = false;
+    CheckedWrite write = CheckedWrite::kBusy;
     {
       // The number test and the write under one lock: no other node's save comes between them.
-      ListingFileLock lock;
-      taken = TakenNumber(saved);
-      written = taken == 0 && WriteListingIfUnchanged(saved, Chosen);
+      const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+      if (lock.Held()) {
+        taken = TakenNumber(saved);
+        if (taken == 0) write = WriteListingIfUnchanged(saved, Chosen);
+      }
     }
     if (taken != 0) {
       RefuseTakenNumber(taken);
-    } else if (!written) {
-      ChangedNotice("edit");
+    } else {
+      NoticeUnlessWritten(write, "edit");
     }
   };
   return store;
@@ -139,10 +148,7 @@ bool DeleteConfirm() {
   if (!AskYesNo("Delete this Entry ")) return false;
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
-  if (!WriteListingIfUnchanged(CurrentListing, Chosen)) {
-    ChangedNotice("deletion");
-    return true;
-  }
+  if (!NoticeUnlessWritten(WriteListingIfUnchanged(CurrentListing, Chosen), "deletion")) return true;
   EntryDeletedBox();
   return true;
 }
@@ -216,6 +222,14 @@ void RefusalNotice() {
   UseAccentColor();
   DoorNewLine();
   DoorWriteLn(CenterText("              Sorry, you aren't authorized to do this!"));
+  Delay(1000);
+}
+
+void BusyNotice() {
+  DoorLog(LogKind::kRefusedSave, std::string("save refused: ") + kListingFileBusy);
+  DoorNewLine();
+  UseAccentColor();
+  DoorWriteLn(kListingFileBusy);
   Delay(1000);
 }
 

@@ -8,6 +8,9 @@ namespace bk {
 void EditListing();
 void DeleteListing();
 void RefusalNotice();
+// The notice of a save given up because another node kept the list's write lock past the wait:
+// the one place every such refused save passes through.
+void BusyNotice();
 // The rights for CurrentListing, with their notices; true when the action is allowed.
 bool EditRightsTest();
 bool DeleteRightsTest();

@@ -6,6 +6,7 @@ listing its caller did not see, and nodes downloading the list at once each get 
 The callers have no ANSI and the plain look, so each step waits for the next prompt in the plain
 bytes received since the last one."""
 
+import fcntl
 import os
 import stat
 import tempfile
@@ -19,13 +20,16 @@ import listing_file
 STEP_TIMEOUT = 30
 CHANGED = "This listing was changed on another node; nothing was saved."
 DUPLICATE = "Duplicate phone number found!"
+BUSY = "The list is busy on another node; nothing was saved. Please try again."
+# The door's wait for the list's write lock, shortened from its 15 seconds for these tests.
+SHORT_LOCK_WAIT = {"BOARDKEEP_TEST_LOCK_WAIT_MS": "500"}
 JOE_BOARD = "Joe Board"
 
 
 class Node:
     """One node's door, its caller named by the node's own DOOR.SYS."""
 
-    def __init__(self, test, number, caller_name, level=10):
+    def __init__(self, test, number, caller_name, level=10, env=None):
         drop = os.path.join(test.folder, "node%d" % number)
         os.mkdir(drop)
         harness.write_door_sys(drop, name=caller_name, level=level, graphics_mode="NG")
@@ -33,7 +37,7 @@ class Node:
             f.write(b"GAP\r\nnode%d\r\nNodes Board\r\nNodes Sysop\r\n0\r\n" % number)
         self.number = number
         self.door = harness.Door(test.folder, args=("node%d.cfg" % number,), console="none",
-                                 caller=True)
+                                 caller=True, env=env)
         test._doors.append(self.door)
         self.mark = 0
 
@@ -124,8 +128,8 @@ class NodesTestCase(harness.DoorTestCase):
             decoded.append(listing)
         return decoded
 
-    def start(self, number, name, level=10):
-        node = Node(self, number, name, level)
+    def start(self, number, name, level=10, env=None):
+        node = Node(self, number, name, level, env)
         node.run(TO_MENU)
         return node
 
@@ -183,6 +187,51 @@ class EditDeleteRaceTest(NodesTestCase):
         self.assertEqual("By The Sysop", self.listings()[4]["BoardName"])
         self.assertEqual(0, joe.quit())
         self.assertEqual(0, sysop.quit())
+
+
+class HeldLockTest(NodesTestCase):
+    """Another process keeps BrdKeep.Dat's write lock: a save waits for it only so long, then
+    writes nothing, says so, and the call goes on."""
+
+    def hold_lock(self):
+        handle = open(os.path.join(self.folder, "BrdKeep.Dat"), "r+b")
+        fcntl.lockf(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return handle
+
+    def test_an_edit_saved_while_the_lock_is_held_writes_nothing_and_the_call_goes_on(self):
+        joe = self.start(1, "JOE CALLER", env=SHORT_LOCK_WAIT)
+        edit = [("", "e"), ("board name search", JOE_BOARD + "\r"),
+                ("Edit this Entry [Y/N] : ", "y"), ("Which : ", "a"),
+                ("BBS Name : ", "Joe Renamed\r"), ("Which : ", "x"),
+                ("Save Listing [Y/N] : ", None)]
+        joe.run(edit)
+        before = self.listings()
+        holder = self.hold_lock()
+        try:
+            joe.door.caller.send("y")
+            joe.run([(BUSY, None), ("Quit to BBS", None)])
+            self.assertEqual(before, self.listings())
+        finally:
+            holder.close()
+        # The same caller saves the same edit once the lock is free.
+        joe.run(edit)
+        joe.door.caller.send("y")
+        joe.run([("Quit to BBS", None)])
+        self.assertEqual("Joe Renamed", self.listings()[4]["BoardName"])
+        self.assertEqual(0, joe.quit())
+
+    def test_an_add_saved_while_the_lock_is_held_writes_nothing(self):
+        ann = self.start(1, "ANN CALLER", env=SHORT_LOCK_WAIT)
+        ann.run(add_steps("888", "555", "0003", "Ann Board", save=None))
+        before = self.listings()
+        holder = self.hold_lock()
+        try:
+            ann.door.caller.send("y")
+            ann.run([(BUSY, None), ("Quit to BBS", None)])
+            self.assertEqual(before, self.listings())
+        finally:
+            holder.close()
+        self.assertEqual(0, ann.quit())
 
 
 class AddRaceTest(NodesTestCase):

@@ -1,7 +1,11 @@
 // Reading Listtext.Txt and appending the listing it describes.
 #include "tools/common/list_import.h"
 
+#include <chrono>
+#include <string>
+
 #include "door/data/listing_db.h"
+#include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -20,6 +24,18 @@ constexpr int16_t kMostListings = 32767;
 
 std::string Cut(std::string_view text, size_t capacity) {
   return std::string(text.substr(0, capacity));
+}
+
+// A wait as the sysop reads it: "15 seconds", or "250 ms" for one that is not whole seconds.
+std::string WaitText(std::chrono::milliseconds wait) {
+  if (wait.count() % 1000 != 0) return std::to_string(wait.count()) + " ms";
+  return std::to_string(wait.count() / 1000) + " seconds";
+}
+
+// A refusal: the bell line, and the run ends with nothing written.
+[[noreturn]] void Refuse(std::string_view why) {
+  ConsoleLine(std::string(kBells) + kMark + " " + std::string(why) + ": nothing was added!");
+  EndProgram(1);
 }
 
 }  // namespace
@@ -61,7 +77,22 @@ int32_t TextToLong(std::string_view text) {
   return 0;
 }
 
-ListingRecord ImportedListing(const ImportLines& lines, int16_t record_number) {
+std::string CleanImportLine(std::string_view line) {
+  std::string clean;
+  for (char c : line) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b == '\t') {
+      clean += ' ';
+    } else if (b >= 32 && b != 127) {
+      clean += c;
+    }
+  }
+  return clean;
+}
+
+ListingRecord ImportedListing(const ImportLines& raw_lines, int16_t record_number) {
+  ImportLines lines;
+  for (size_t i = 0; i < lines.size(); ++i) lines[i] = CleanImportLine(raw_lines[i]);
   // lines[0] is line 1 of the file.
   auto line = [&lines](int n) -> const std::string& { return lines[n - 1]; };
   ListingRecord r;
@@ -96,33 +127,65 @@ ListingRecord ImportedListing(const ImportLines& lines, int16_t record_number) {
   return r;
 }
 
+int16_t FindListedNumber(const std::string& phone) {
+  ListingScan scan(CountRecords(kListingFileName, L::kRecordSize));
+  return FindRecord(
+      scan, 1, [&phone](ListingView r) { return RawText(r, L::kPhoneText, L::kText60) == phone; });
+}
+
 void ImportListing() {
   if (!DataFilePresent(kListingFileName)) {
     ConsoleLine(std::string(kBells) + "Brdkeep.Dat NOT found!!");
     return;
   }
-  // Held until the record is written, so that an add in the door cannot take the same record.
-  ListingFileLock lock;
-  const int16_t count = CountRecords(kListingFileName, L::kRecordSize);
-  // Record numbers are signed 16-bit: a list of 32767 records takes no more.
-  if (count >= kMostListings) {
-    ConsoleLine(std::string(kBells) + kMark + " The BBS list is full: nothing was added!");
-    EndProgram(1);
-  }
 
+  // The input is read whole before the lock is taken, so that a slow or endless Listtext.Txt
+  // never keeps the other nodes from saving.
   const std::string import_path = DataFilePath(Env.working_folder, kImportFileName);
-  if (!ProbeFile(import_path).ok()) {
+  ImportLineReader reader;
+  ReadRefusal refusal = ReadRefusal::kNone;
+  const FileStatus read = ReadRegularFile(
+      import_path, kMostImportBytes,
+      [&reader](std::string_view piece) { return reader.Feed(piece); }, &refusal);
+  if (std::string_view(read.operation) == "open") {
     ConsoleLine(std::string(kBells) + kMark + " Listtext.Txt not found!");
     return;
   }
   ConsoleLine(std::string(kMark) + " Reading Listtext.Txt");
-  ImportLineReader reader;
-  EndOnFileError(kImportFileName, ReadThrough(import_path, [&reader](std::string_view piece) {
-                   return reader.Feed(piece);
-                 }));
+  if (!read.ok()) {
+    if (refusal == ReadRefusal::kTooLong) {
+      ConsoleLine(std::string(kBells) + kMark + " Listtext.Txt does not give its 24 lines in " +
+                  std::to_string(kMostImportBytes) + " bytes: nothing was added!");
+    } else if (refusal == ReadRefusal::kNotRegular) {
+      ConsoleLine(std::string(kBells) + kMark +
+                  " Listtext.Txt is not a plain file: nothing was added!");
+    }
+    EndOnFileError(kImportFileName, read);
+  }
+  ListingRecord listing = ImportedListing(reader.Lines(), 0);
+  if (TrimSpaces(listing.BoardName).empty()) Refuse("Listtext.Txt gives no board name");
 
-  ConsoleLine(std::string(kMark) + " Adding to BoardKeep DataBase");
-  WriteListing(ImportedListing(reader.Lines(), static_cast<int16_t>(count + 1)));
+  {
+    // Held until the record is written, so that an add in the door cannot take the same record
+    // or the same number.
+    ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+    if (!lock.Held()) {
+      Refuse("BrdKeep.Dat stayed locked by another node for " + WaitText(ListingLockWait()));
+    }
+    const int16_t count = CountRecords(kListingFileName, L::kRecordSize);
+    // Record numbers are signed 16-bit: a list of 32767 records takes no more.
+    if (count >= kMostListings) {
+      ConsoleLine(std::string(kBells) + kMark + " The BBS list is full: nothing was added!");
+      EndProgram(1);
+    }
+    if (const int16_t duplicate = FindListedNumber(listing.PhoneText); duplicate != 0) {
+      Refuse("Duplicate phone number found: listing " + std::to_string(duplicate) + " has " +
+             listing.PhoneText);
+    }
+    ConsoleLine(std::string(kMark) + " Adding to BoardKeep DataBase");
+    listing.RecordNumber = static_cast<int16_t>(count + 1);
+    WriteListing(listing);
+  }
   EraseDataFile(kImportFileName);
 }
 

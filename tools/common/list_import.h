@@ -12,6 +12,9 @@ namespace bk {
 
 constexpr const char* kImportFileName = "Listtext.Txt";
 constexpr size_t kImportLineCount = 24;
+// The most of Listtext.Txt read to find its 24 lines: a file that has not given them by then is
+// refused (it is no listing, and the read must end).
+constexpr size_t kMostImportBytes = 64 * 1024;
 using ImportLines = std::array<std::string, kImportLineCount>;
 
 // Splits a DOS text file into its first 24 lines. CR LF, a lone LF or a lone CR ends a line and
@@ -36,11 +39,20 @@ ImportLines SplitImportLines(std::string_view text);
 // ("38400 bps" -> 38400), 0 when there is none.
 int32_t TextToLong(std::string_view text);
 
-// The record the lines describe, numbered record_number.
+// A line as it is stored: control bytes (0-31, 127) removed, a tab turned into a blank, so that
+// no stored text can carry a terminal command to the callers who are shown it.
+std::string CleanImportLine(std::string_view line);
+
+// The record the lines describe (each cleaned first), numbered record_number.
 ListingRecord ImportedListing(const ImportLines& lines, int16_t record_number);
 
-// The whole run: the probes, the output lines, the append under the listing file lock and the
-// erase of Listtext.Txt.
+// The first record of BrdKeep.Dat whose PhoneText equals `phone` byte for byte (the add's
+// duplicate test), or 0.
+int16_t FindListedNumber(const std::string& phone);
+
+// The whole run: Listtext.Txt read whole (bounded) before anything is locked, a listing without a
+// board name refused, then under the listing file lock the full-list and duplicate tests and the
+// append, and last the erase of Listtext.Txt. A refusal writes nothing and ends with exit code 1.
 void ImportListing();
 
 }  // namespace bk

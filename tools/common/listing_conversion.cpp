@@ -1,9 +1,13 @@
 // Old listings to current ones, and the conversion of the whole listing database.
 #include "tools/common/listing_conversion.h"
 
+#include <string>
+#include <vector>
+
 #include "door/data/listing_db.h"
 #include "door/data/record_file.h"
 #include "door/runtime/text.h"
+#include "tools/common/list_import.h"
 #include "tools/common/tool_console.h"
 
 namespace bk {
@@ -73,6 +77,30 @@ ListingRecord ConvertListing(const OldListingRecord& old) {
   return r;
 }
 
+std::vector<int16_t> PlaceListings(const std::vector<int16_t>& numbers) {
+  const size_t count = numbers.size();
+  std::vector<int16_t> place(count, 0);
+  std::vector<bool> taken(count + 1, false);
+  auto claim = [&](size_t i) {
+    const int16_t n = numbers[i];
+    if (place[i] != 0 || n < 1 || static_cast<size_t>(n) > count || taken[n]) return;
+    place[i] = n;
+    taken[n] = true;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    if (numbers[i] == static_cast<int64_t>(i) + 1) claim(i);
+  }
+  for (size_t i = 0; i < count; ++i) claim(i);
+  int16_t free_number = 1;
+  for (size_t i = 0; i < count; ++i) {
+    if (place[i] != 0) continue;
+    while (taken[free_number]) ++free_number;
+    place[i] = free_number;
+    taken[free_number] = true;
+  }
+  return place;
+}
+
 void ConvertListingDatabase() {
   ConsoleLine("Reading BrdKeep.Dat");
   ShortPause();
@@ -80,12 +108,33 @@ void ConvertListingDatabase() {
   // A BrdKeep2.Dat left from an earlier run keeps its records; converted ones land over them.
   if (!DataFilePresent(kNewListingFileName)) CreateEmptyDataFile(kNewListingFileName);
   const int16_t count = CountRecords(kListingFileName, OL::kRecordSize);
+  // The numbers first, so that a damaged or repeated one can be given a free place: no listing
+  // is written over another, and none is written past the old file's records.
+  std::vector<int16_t> numbers;
+  numbers.reserve(static_cast<size_t>(count));
   for (int i = 1; i <= count; ++i) {
     OldListingBytes old;
     ReadRecord(kListingFileName, i, old);
-    ListingRecord converted = ConvertListing(DecodeOldListing(old));
+    numbers.push_back(DecodeOldListing(old).RecordNumber);
+  }
+  const std::vector<int16_t> place = PlaceListings(numbers);
+  for (int i = 1; i <= count; ++i) {
+    OldListingBytes old;
+    ReadRecord(kListingFileName, i, old);
+    OldListingRecord listing = DecodeOldListing(old);
+    const int16_t at = place[static_cast<size_t>(i - 1)];
+    const bool renumbered = listing.RecordNumber != at;
+    if (renumbered) {
+      ConsoleLine("Record " + std::to_string(i) + " (" + CleanImportLine(listing.BoardName) +
+                  ") was numbered " + std::to_string(listing.RecordNumber) +
+                  ": it is now listing " + std::to_string(at));
+      // A listing that had to move is none of the built-in ones: it gets no touch-up.
+      listing.RecordNumber = 0;
+    }
+    ListingRecord converted = ConvertListing(listing);
+    converted.RecordNumber = at;
     ListingBytes bytes = EncodeListing(converted);
-    WriteRecord(kNewListingFileName, converted.RecordNumber, bytes);
+    WriteRecord(kNewListingFileName, at, bytes);
   }
   ConsoleLine("Writing BrdKeep.Dat");
   ShortPause();

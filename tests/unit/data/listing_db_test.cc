@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/data/record_codec.h"
@@ -152,7 +155,7 @@ TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
   ReadListing(2, seen);
   ListingRecord edited = seen;
   edited.BoardName = "Edited";
-  EXPECT_TRUE(WriteListingIfUnchanged(edited, seen));
+  EXPECT_EQ(CheckedWrite::kWritten, WriteListingIfUnchanged(edited, seen));
   ListingRecord now;
   ReadListing(2, now);
   EXPECT_EQ("Edited", now.BoardName);
@@ -162,7 +165,7 @@ TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
   other.BoardName = "Another node's";
   WriteListing(other);
   edited.BoardName = "Edited again";
-  EXPECT_FALSE(WriteListingIfUnchanged(edited, seen));
+  EXPECT_EQ(CheckedWrite::kChanged, WriteListingIfUnchanged(edited, seen));
   ReadListing(2, now);
   EXPECT_EQ("Another node's", now.BoardName);
 
@@ -174,7 +177,7 @@ TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
     CutListingsBackTo(2);
   }
   EXPECT_EQ(2, ListingCount);
-  EXPECT_FALSE(WriteListingIfUnchanged(last, last));
+  EXPECT_EQ(CheckedWrite::kChanged, WriteListingIfUnchanged(last, last));
   EXPECT_EQ(2u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
 }
 
@@ -293,6 +296,97 @@ TEST_F(ListingDbTest, LockingAMissingDatabaseEndsTheProgram) {
   EXPECT_EQ(2, EndingOf([] { ListingFileLock lock; }).code);
   WriteRecords(1);
   ListingFileLock lock;  // the failed one left nothing behind
+  EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
+}
+
+// A write lock on BrdKeep.Dat held through a description of its own, as another node holds it.
+class OtherNodesLock {
+ public:
+  explicit OtherNodesLock(const std::filesystem::path& path)
+      : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    EXPECT_EQ(0, fcntl(fd_, F_OFD_SETLK, &lock)) << "the test could not take the lock";
+  }
+  ~OtherNodesLock() { Release(); }
+  void Release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The lock wait shortened for one test, and put back after it.
+class ShortLockWait {
+ public:
+  explicit ShortLockWait(const char* ms) { setenv("BOARDKEEP_TEST_LOCK_WAIT_MS", ms, 1); }
+  ~ShortLockWait() { unsetenv("BOARDKEEP_TEST_LOCK_WAIT_MS"); }
+};
+
+TEST_F(ListingDbTest, TheLockWaitIsFifteenSecondsAndTestsMayOnlyShortenIt) {
+  EXPECT_EQ(std::chrono::milliseconds(15000), ListingLockWait());
+  struct Case {
+    const char* setting;
+    int64_t ms;
+  };
+  for (Case c : {Case{"250", 250}, Case{"15000", 15000}, Case{"60000", 15000}, Case{"0", 15000},
+                 Case{"-5", 15000}, Case{"12x", 15000}, Case{"", 15000}}) {
+    SCOPED_TRACE(c.setting);
+    ShortLockWait wait(c.setting);
+    EXPECT_EQ(std::chrono::milliseconds(c.ms), ListingLockWait());
+  }
+}
+
+TEST_F(ListingDbTest, ALockKeptPastTheWaitGivesTheSaveUpAndWritesNothing) {
+  WriteRecords(2);
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
+  ShortLockWait wait("200");
+  OtherNodesLock other(dir_ / "BrdKeep.Dat");
+  ListingRecord seen;
+  ReadListing(2, seen);
+  seen.RecordNumber = 2;
+  ListingRecord edited = seen;
+  edited.BoardName = "Edited";
+  EXPECT_EQ(CheckedWrite::kBusy, WriteListingIfUnchanged(edited, seen));
+  EXPECT_FALSE(ListingFileLock(ListingFileLock::OnBusy::kGiveUp).Held());
+  const Ending ending = EndingOf([] { ListingFileLock lock; });
+  EXPECT_EQ(33, ending.code);
+  EXPECT_EQ("BrdKeep.Dat: lock error (33)\n", ending.report);
+  EXPECT_EQ(before, ReadFileBytes(dir_ / "BrdKeep.Dat"));
+
+  // Once the other node lets go, the same save goes through.
+  other.Release();
+  EXPECT_EQ(CheckedWrite::kWritten, WriteListingIfUnchanged(edited, seen));
+  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  EXPECT_TRUE(lock.Held());
+  EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
+}
+
+TEST_F(ListingDbTest, ALockWhoseTakerEndsTheProgramLeavesNothingBehind) {
+  WriteRecords(1);
+  OtherNodesLock other(dir_ / "BrdKeep.Dat");
+  // The lock is waited for on the file as it was opened; that file is then removed, so that the
+  // taker finds it gone once the lock is granted, and ends the program with the lock taken.
+  std::atomic<bool> waiting_ended = false;
+  int code = 0;
+  std::thread taker([&] {
+    code = EndingOf([] { ListingFileLock lock; }).code;
+    waiting_ended = true;
+  });
+  const bool waited =
+      WaitForLockWaiter((dir_ / "BrdKeep.Dat").string(), [&] { return !waiting_ended.load(); });
+  std::filesystem::remove(dir_ / "BrdKeep.Dat");
+  other.Release();
+  taker.join();
+  ASSERT_TRUE(waited) << "the taker never waited for the lock";
+  EXPECT_EQ(2, code) << "the file was gone once the lock was granted";
+
+  // The next lock of the process is a real one, not taken for a nested one.
+  WriteRecords(1);
+  ListingFileLock lock;
   EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 

@@ -1,6 +1,8 @@
 // convmid run as a process over version 1.3 files written byte by byte; the results are
 // checked byte for byte at the current offsets.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
@@ -108,6 +110,62 @@ TEST_F(ConvmidTest, ConvertsBothFiles) {
     SCOPED_TRACE(k + 1);
     const auto old = RecordBytes<old_listing_layout::kRecordSize>(olds[k].bytes());
     EXPECT_EQ(Encoded(ConvertListing(DecodeOldListing(old))), listings.substr(k * 1325, 1325));
+  }
+}
+
+// Old listings numbered as given, each named for its position ("Pos 3"), so that every one can
+// be found again after the conversion.
+std::string OldListingsNumbered(const std::vector<int16_t>& numbers) {
+  std::string bytes;
+  for (size_t k = 0; k < numbers.size(); ++k) {
+    RawRecord r = OldListing(numbers[k], 1, 2, 3);
+    r.Text(2, "Pos " + std::to_string(k + 1));
+    bytes += r.bytes();
+  }
+  return bytes;
+}
+
+TEST_F(ConvmidTest, DamagedNumbersLoseNoListingAndMakeNoBlankRecords) {
+  struct Case {
+    const char* name;
+    std::vector<int16_t> numbers;
+    std::vector<int16_t> placed;  // the number each old record ends up with, in file order
+  };
+  const Case cases[] = {
+      {"a number used twice", {1, 2, 2, 4}, {1, 2, 3, 4}},
+      {"a number far past the end", {1, 30000, 3}, {1, 2, 3}},
+      {"zero and below", {0, -5, 3}, {1, 2, 3}},
+      {"the listing at its own place keeps the number", {2, 2}, {1, 2}},
+      {"swapped numbers are placed by number as before", {2, 1}, {2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"Protos.Dat", "BrdKeep.Dat", "BrdKeep2.Dat"}) fs::remove(dir_ / name);
+    WriteFileBytes(dir_ / "BrdKeep.Dat", OldListingsNumbered(c.numbers));
+    ToolRun run = RunToolProcess("convmid");
+    EXPECT_EQ(0, run.code) << run.err;
+    EXPECT_FALSE(fs::exists(dir_ / "BrdKeep2.Dat"));
+    const std::string listings = ReadFileBytes(dir_ / "BrdKeep.Dat");
+    ASSERT_EQ(c.numbers.size() * 1325, listings.size());
+    std::string report;
+    for (size_t k = 0; k < c.numbers.size(); ++k) {
+      const std::string name = "Pos " + std::to_string(k + 1);
+      const std::string at = listings.substr((c.placed[k] - 1) * 1325, 1325);
+      EXPECT_EQ(name, TextIn(at, 2)) << "listing lost or misplaced";
+      EXPECT_EQ(c.placed[k], IntIn(at, 0, 2)) << name;
+      if (c.placed[k] != c.numbers[k]) {
+        report += "Record " + std::to_string(k + 1) + " (" + name + ") was numbered " +
+                  std::to_string(c.numbers[k]) + ": it is now listing " +
+                  std::to_string(c.placed[k]) + "\n";
+        // A listing that had to move gets none of the built-in listings' touch-ups.
+        EXPECT_EQ("1", TextIn(at, 124)) << name;
+        EXPECT_EQ("(305) 055-0827", TextIn(at, 259)) << name;
+        EXPECT_EQ("", TextIn(at, 1312)) << name;
+      }
+    }
+    EXPECT_NE(std::string::npos,
+              run.out.find("Reading BrdKeep.Dat\n" + report + "Writing BrdKeep.Dat\n"))
+        << run.out;
   }
 }
 

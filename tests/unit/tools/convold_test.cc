@@ -87,6 +87,21 @@ TEST_F(ConvoldTest, AMissingDatabaseStopsWithTwoAfterTheColours) {
   EXPECT_EQ(0u, fs::file_size(dir_ / "BrdKeep2.Dat"));
 }
 
+TEST_F(ConvoldTest, ARepeatedListingNumberIsRenumberedAndReported) {
+  RawRecord second = OldListing(1, 1, 2, 3);
+  second.Text(2, "Second");
+  WriteFileBytes(dir_ / "BrdKeep.Dat", OldListing(1, 1, 2, 3).bytes() + second.bytes());
+  ToolRun run = RunToolProcess("convold");
+  EXPECT_EQ(0, run.code) << run.err;
+  EXPECT_NE(std::string::npos,
+            run.out.find("Record 2 (Second) was numbered 1: it is now listing 2\n"));
+  const std::string listings = ReadFileBytes(dir_ / "BrdKeep.Dat");
+  ASSERT_EQ(2u * 1325, listings.size());
+  EXPECT_EQ("Board 1", TextIn(listings, 2));
+  EXPECT_EQ(2, IntIn(listings, 1325, 2));
+  EXPECT_EQ("Second", TextIn(listings, 1325 + 2));
+}
+
 TEST_F(ConvoldTest, ACurrentColourFileIsRefused) {
   const std::string current = Bytes({1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 0, 0, 1});
   WriteFileBytes(dir_ / "Color.Dat", current);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "door/data/listing_db.h"
 #include "door/runtime/text.h"
+#include "tests/unit/data/data_test_support.h"
 #include "tests/unit/record_bytes.h"
 #include "tests/unit/tools/tools_test_support.h"
 #include "tools/common/list_import.h"
@@ -76,6 +78,25 @@ TEST(ImportedListingTest, TextsAreCutToTheirFields) {
   EXPECT_EQ("(8135) 555-12345", r.PhoneText);
   EXPECT_EQ(std::string(40, 's') + " " + std::string(19, 'v'), r.SoftwareText);
   EXPECT_EQ(r, DecodeListing(EncodeListing(r))) << "every text fits its field";
+}
+
+TEST(ImportedListingTest, ControlBytesAreNeverStored) {
+  ListingRecord r = ImportedListing(Lines({{1, "\x1b[2JBoard"},
+                                           {2, "\x1b]0;x\aSysop"},
+                                           {3, "8\033\17713"},  // ESC and DEL, in octal
+                                           {18, "Call\x1b[6n now"},
+                                           {19, "tab\there\x7f"},
+                                           {23, std::string("nul\0byte", 8)}}),
+                                    1);
+  EXPECT_EQ("[2JBoard", r.BoardName);
+  EXPECT_EQ("]0;xSysop", r.SysopName);
+  EXPECT_EQ("813", r.AreaCode);
+  EXPECT_EQ("(813) -", r.PhoneText);
+  EXPECT_EQ("Call[6n now", r.Comment[0]);
+  EXPECT_EQ("tab here", r.Comment[1]);
+  EXPECT_EQ("nulbyte", r.InfoBy);
+  // CP437 letters and graphics above 127 are text, not commands.
+  EXPECT_EQ("Caf\x82 \xB0\xDB", ImportedListing(Lines({{1, "Caf\x82 \xB0\xDB"}}), 1).BoardName);
 }
 
 TEST(ImportedListingTest, FeeAndAdKeywordsCompareExactly) {
@@ -237,7 +258,9 @@ TEST_F(ListImportTest, AFullListTakesNothingAndEndsWithOne) {
   const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
   ToolRun run = RunToolProcess("listimport");
   EXPECT_EQ(1, run.code) << run.err;
-  EXPECT_EQ("\a\a\a\xF0 The BBS list is full: nothing was added!\n", run.out);
+  // Listtext.Txt is read before the list is locked and counted.
+  EXPECT_EQ("\xF0 Reading Listtext.Txt\n\a\a\a\xF0 The BBS list is full: nothing was added!\n",
+            run.out);
   const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
   EXPECT_EQ(32767u * 1325, after.size()) << "only the fragment is cut off";
   EXPECT_TRUE(before.compare(0, after.size(), after) == 0);
@@ -261,26 +284,6 @@ TEST_F(ListImportTest, MissingFilesAddNothing) {
   EXPECT_EQ(before, ReadFileBytes(dir_ / "BrdKeep.Dat"));
 }
 
-// True once some process waits for a lock on `path`: /proc/locks lists a waiter ("->") on its
-// device and inode. False when `running` turns false first or the wait runs long.
-template <typename StillRunning>
-bool WaitForLockWaiter(const std::string& path, StillRunning running) {
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0) return false;
-  char id[64];
-  std::snprintf(id, sizeof id, " %02x:%02x:%llu ", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline && running()) {
-    std::ifstream locks("/proc/locks");
-    for (std::string entry; std::getline(locks, entry);) {
-      if (entry.find("->") != std::string::npos && entry.find(id) != std::string::npos) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 TEST_F(ListImportTest, WaitsForTheDoorsAddToFinish) {
   WriteDatabase(4);
   WriteListtext(24);
@@ -300,6 +303,104 @@ TEST_F(ListImportTest, WaitsForTheDoorsAddToFinish) {
   EXPECT_EQ(BuiltInListing(2).BoardName, TextIn(after, 4 * 1325 + 2));
   EXPECT_EQ(6, IntIn(after, 5 * 1325, 2));
   EXPECT_EQ("Line 1", TextIn(after, 5 * 1325 + 2));
+}
+
+// A path in the working folder whose entry is whatever `make` puts there.
+struct OddInput {
+  const char* name;
+  std::function<void(const fs::path&)> make;
+  const char* line;
+};
+
+TEST_F(ListImportTest, AnInputThatIsNoPlainTextFileIsRefusedAndNeverHoldsTheLock) {
+  const std::string not_plain = "\a\a\a\xF0 Listtext.Txt is not a plain file: nothing was added!";
+  const OddInput inputs[] = {
+      {"a FIFO nobody writes to", [](const fs::path& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); },
+       not_plain.c_str()},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); },
+       not_plain.c_str()},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, not_plain.c_str()},
+      {"a file of NUL bytes with no line end",
+       [](const fs::path& p) { WriteFileBytes(p, std::string(100 * 1024, '\0')); },
+       "\a\a\a\xF0 Listtext.Txt does not give its 24 lines in 65536 bytes: nothing was added!"},
+  };
+  WriteDatabase(4);
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
+  for (const OddInput& input : inputs) {
+    SCOPED_TRACE(input.name);
+    fs::remove_all(dir_ / "Listtext.Txt");
+    input.make(dir_ / "Listtext.Txt");
+    ToolProcess import("listimport");
+    EXPECT_EQ(100, import.FinishWithin(std::chrono::seconds(20))) << "killed while reading";
+    EXPECT_EQ(std::string("\xF0 Reading Listtext.Txt\n") + input.line + "\n", import.out);
+    EXPECT_EQ("Listtext.Txt: read error (100)\n", import.err);
+    EXPECT_TRUE(before == ReadFileBytes(dir_ / "BrdKeep.Dat")) << "BrdKeep.Dat changed";
+    EXPECT_TRUE(fs::exists(fs::symlink_status(dir_ / "Listtext.Txt")));
+  }
+}
+
+TEST_F(ListImportTest, AListingWithoutABoardNameOrWithAListedNumberIsRefused) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"an empty file", "", "Listtext.Txt gives no board name"},
+      {"three empty lines", "\r\n\r\n\r\n", "Listtext.Txt gives no board name"},
+      {"a board name of blanks and controls", "  \x1b\x07 \t\r\nSysop\r\n",
+       "Listtext.Txt gives no board name"},
+      // Built-in listing 2 has (503) 555-0142.
+      {"the number of listing 2", "Another Board\r\nSysop\r\n503\r\n555\r\n0142\r\n",
+       "Duplicate phone number found: listing 2 has (503) 555-0142"},
+  };
+  WriteDatabase(4);
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir_ / "Listtext.Txt", c.text);
+    ToolRun run = RunToolProcess("listimport");
+    EXPECT_EQ(1, run.code) << run.err;
+    EXPECT_EQ(
+        std::string("\xF0 Reading Listtext.Txt\n\a\a\a\xF0 ") + c.line + ": nothing was added!\n",
+        run.out);
+    EXPECT_TRUE(before == ReadFileBytes(dir_ / "BrdKeep.Dat")) << "BrdKeep.Dat changed";
+    EXPECT_EQ(c.text, ReadFileBytes(dir_ / "Listtext.Txt")) << "kept for the sysop to mend";
+  }
+  // The same number in another spelling is another number, as in the door's add.
+  WriteFileBytes(dir_ / "Listtext.Txt", "Another Board\r\nSysop\r\n503\r\n555\r\n142\r\n");
+  EXPECT_EQ(0, RunToolProcess("listimport").code);
+  EXPECT_EQ(5u * 1325, fs::file_size(dir_ / "BrdKeep.Dat"));
+}
+
+TEST_F(ListImportTest, TheStoredListingCarriesNoControlBytes) {
+  WriteDatabase(4);
+  WriteFileBytes(dir_ / "Listtext.Txt",
+                 "\x1b[2JBoard\r\n\x1b]0;x\aSysop\r\n813\r\n555\r\n1234\r\nTown\x1b[6n\r\n");
+  ToolRun run = RunToolProcess("listimport");
+  ASSERT_EQ(0, run.code) << run.err;
+  ListingRecord stored =
+      DecodeListing(RecordBytes<1325>(ReadFileBytes(dir_ / "BrdKeep.Dat"), 4 * 1325));
+  EXPECT_EQ("[2JBoard", stored.BoardName);
+  EXPECT_EQ("]0;xSysop", stored.SysopName);
+  EXPECT_EQ("Town[6n", stored.City);
+}
+
+TEST_F(ListImportTest, ALockKeptPastTheWaitEndsTheImportWithNothingWritten) {
+  WriteDatabase(4);
+  WriteListtext(24);
+  const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
+  ListingFileLock other_node;
+  setenv("BOARDKEEP_TEST_LOCK_WAIT_MS", "300", 1);
+  ToolProcess import("listimport");
+  unsetenv("BOARDKEEP_TEST_LOCK_WAIT_MS");
+  EXPECT_EQ(1, import.FinishWithin(std::chrono::seconds(20))) << "killed while waiting";
+  EXPECT_EQ(
+      "\xF0 Reading Listtext.Txt\n\a\a\a\xF0 BrdKeep.Dat stayed locked by another node for 300 "
+      "ms: nothing was added!\n",
+      import.out);
+  EXPECT_TRUE(before == ReadFileBytes(dir_ / "BrdKeep.Dat")) << "BrdKeep.Dat changed";
+  EXPECT_TRUE(fs::exists(dir_ / "Listtext.Txt"));
 }
 
 }  // namespace

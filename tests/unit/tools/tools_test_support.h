@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
@@ -69,6 +72,20 @@ class ToolProcess {
     if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
     Record(status);
     return false;
+  }
+
+  // Waits for the end, but no longer than `bound`: a tool still running then is killed, and the
+  // result is -1, as for any signal.
+  int FinishWithin(std::chrono::seconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!finished_ && StillRunning()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        kill(pid_, SIGKILL);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return Finish();
   }
 
   // Waits for the end; the exit code (-1 for a signal).
