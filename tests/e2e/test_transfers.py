@@ -18,6 +18,7 @@ from harness import (DoorTestCase, decode_listings, encode_listing, wait_for_pau
 
 ZRQINIT = b"**\x18B00"  # a ZModem sender's opening header: the door's sz is on the line
 ZRINIT = b"**\x18B01"   # a ZModem receiver's: the door's rz is on the line
+ZFIN = b"**\x18B08"     # the end of a ZModem session, and its answer
 CANCEL = b"\x18" * 10 + b"\b" * 10
 
 PEERS = ("rz", "sz", "rx", "sx", "rb", "sb", "zip", "unzip")
@@ -345,6 +346,57 @@ class AdTransferTest(TransferTestCase):
                 added = [r for r in decode_listings(self.database()) if r["Status"] == 1]
                 self.assertEqual([(r["BoardName"], r["AdFile"]) for r in added],
                                  [("New Board", "MYAD.ZIP")])
+
+    def test_transfers_with_lrzsz_on_the_callers_own_tty_end_with_the_session(self):
+        # A caller whose terminal runs lrzsz straight on its tty: sz flushes that tty as it
+        # leaves and often loses its last "OO", after which a plain rz would wait 10 s and
+        # answer the ZFIN again, up to three times. The door's side ends with the session
+        # instead: it answers each ZFIN once, the file is whole, and the door goes on.
+        ad = os.urandom(30000)
+        for look, extended in LOOKS:
+            with self.subTest(look=look, direction="upload"):
+                self.clear_caller_dir()
+                with open(os.path.join(self.caller_dir, "myad.zip"), "wb") as f:
+                    f.write(ad)
+                shutil.rmtree(self.path("ADS"))
+                os.mkdir(self.path("ADS"))
+                if os.path.exists(self.path("BrdKeep.Dat")):
+                    os.remove(self.path("BrdKeep.Dat"))
+                door = self.start_caller(extended)
+                mark = self.add_with_upload(door, "myad.zip")
+                self.wait_raw(door, ZRINIT, mark)
+                code, relayed = door.run_on_tty(["sz", "myad.zip"], self.caller_dir)
+                self.assertEqual(code, 0)
+                after = len(door.caller.screen.raw)
+                # The bound only guards against a hang: a stalled rz shows in the count below.
+                door.wait_for_caller("Which", timeout=60)
+                answers = relayed.count(ZFIN) + bytes(door.caller.screen.raw[after:]).count(ZFIN)
+                self.assertEqual(answers, 1)
+                self.save_listing(door)
+                self.quit(door)
+                with open(self.path("ADS", "MYAD.ZIP"), "rb") as f:
+                    self.assertEqual(f.read(), ad)
+            with self.subTest(look=look, direction="download"):
+                self.clear_caller_dir()
+                self.ad_database()
+                with open(self.path("ADS", "NEWS.ZIP"), "wb") as f:
+                    f.write(ad)
+                door = self.start_caller(extended)
+                door.caller.send("B")
+                door.wait_for_caller("Harbour Lights")
+                door.wait_for_caller("Continue [")
+                mark = self.choose_protocol(door, "D", "D")
+                self.wait_raw(door, ZRQINIT, mark)
+                code, relayed = door.run_on_tty(["rz", "-u"], self.caller_dir)
+                self.assertEqual(code, 0)
+                after = len(door.caller.screen.raw)
+                door.wait_for_caller("Continue [", timeout=60)
+                sent = relayed + bytes(door.caller.screen.raw[after:])
+                self.assertEqual(sent.count(ZFIN), 1)
+                with open(os.path.join(self.caller_dir, "NEWS.ZIP"), "rb") as f:
+                    self.assertEqual(f.read(), ad)
+                door.caller.send("N")
+                self.quit(door)
 
 
 class TransferFaultTest(TransferTestCase):
