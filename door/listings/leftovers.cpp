@@ -95,19 +95,36 @@ int16_t ClaimedRecord(const std::string& name, const std::string& listing_file) 
   return value >= 1 && value <= 32767 ? static_cast<int16_t>(value) : 0;
 }
 
+// The file at `path` is still the one open at `fd` (not removed, nor made anew since).
+bool StillTheFile(const std::string& path, int fd) {
+  struct stat open_file = {};
+  struct stat named = {};
+  return fstat(fd, &open_file) == 0 && stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// Takes the lock of each marker first: a start that finds none held by a dead add never takes
+// the listing file lock (nor needs to write at all).
 void CleanClaims() {
   const fs::path listing_file = ListingFilePath();
   const fs::path folder = listing_file.has_parent_path() ? listing_file.parent_path() : ".";
-  ListingFileLock lock;
   std::error_code err;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, err)) {
     const int16_t record =
         ClaimedRecord(entry.path().filename().string(), listing_file.filename().string());
     if (record == 0) continue;
-    const int fd = OpenLocked(entry.path().string(), false);
+    const std::string path = entry.path().string();
+    const int fd = OpenLocked(path, false);
     if (fd < 0) continue;  // a live add holds it
-    ReclaimSlot(fd, record);
-    fs::remove(entry.path(), err);
+    {
+      // An add removes its marker under this lock before it lets the marker's lock go: a
+      // marker still in place now was left by an add that died.
+      ListingFileLock lock;
+      if (StillTheFile(path, fd)) {
+        ReclaimSlot(fd, record);
+        fs::remove(path, err);
+      }
+    }
     close(fd);
   }
 }
