@@ -27,6 +27,8 @@ echo "running the transfer figures" >&2
 /usr/bin/python3 "$here/transfer_bench.py" "$build" >"$out/transfer.json.part" 2>"$out/transfer.log" ||
   { echo "transfer_bench.py failed; see $out/transfer.log" >&2; exit 1; }
 mv "$out/transfer.json.part" "$out/transfer.json"
+echo "running the transfer-end figures" >&2
+/usr/bin/python3 "$here/transfer_end_bench.py" "$build" >"$out/transfer_end.json"
 rm -f "$out/web_export.json"
 echo "running the web export figures" >&2
 /usr/bin/python3 "$here/web_export_bench.py" "$build" >"$out/web_export.json"

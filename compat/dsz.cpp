@@ -27,11 +27,12 @@ namespace fs = std::filesystem;
 struct Command {
   const char* name;  // the DSZ command, and the lrzsz program that does it
   bool send;
-  bool names_file;  // the receiver is told the file name (XModem carries none)
+  bool names_file;    // the receiver is told the file name (XModem carries none)
+  bool ends_at_zfin;  // a ZModem receive, ended by the sender's ZFIN
 };
 constexpr Command kCommands[] = {
-    {"sz", true, false},  {"sb", true, false},  {"sx", true, false},
-    {"rz", false, false}, {"rb", false, false}, {"rx", false, true},
+    {"sz", true, false, false}, {"sb", true, false, false},  {"sx", true, false, false},
+    {"rz", false, false, true}, {"rb", false, false, false}, {"rx", false, true, false},
 };
 
 // A DSZ option letter and what lrzsz is given for it when sending and when receiving (nullptr:
@@ -85,14 +86,63 @@ class RawLine {
   bool tty_;
 };
 
+// A ZModem receiver's ZFIN header, the answer to the sender's ZFIN that ends a session: ZPAD,
+// ZDLE, 'B' (hex) and the frame type 08 in hex.
+constexpr std::string_view kZfinHeader =
+    "*\x18"
+    "B08";
+// What a ZModem sender writes last, after the receiver's ZFIN.
+constexpr std::string_view kOverAndOut = "OO";
+
+// Watches what rz sends for its answer to the sender's ZFIN. rz writes that answer only once the
+// sender has ended the session, after every file was acknowledged at its end and closed; it then
+// waits for the sender's "OO" (three tries of 10 s each) and ends. A sender that is lrzsz's sz on a
+// tty often loses its "OO": it flushes its line as it leaves, before the bytes are read. So at each
+// answer the stand-in gives rz the "OO" itself, and rz ends at once, with its own exit status.
+class FinishWatch {
+ public:
+  // Takes the next bytes rz sent; true when they complete a ZFIN answer.
+  bool Answered(std::string_view sent) {
+    window_.append(sent);
+    const bool found = window_.find(kZfinHeader) != std::string::npos;
+    if (found) {
+      window_.clear();
+    } else if (window_.size() >= kZfinHeader.size()) {
+      window_.erase(0, window_.size() - (kZfinHeader.size() - 1));
+    }
+    return found;
+  }
+
+ private:
+  std::string window_;  // the last bytes seen, short of a whole header
+};
+
+// Writes all of `data` to `fd`, waiting while the descriptor is full; false when it fails.
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = write(fd, data.data(), data.size());
+    if (n > 0) {
+      data.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd out = {fd, POLLOUT, 0};
+      poll(&out, 1, -1);
+    } else if (n < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Runs the lrzsz program in folder `dir` ("" for this one) with the line as its output and a
 // pipe fed from the line as its input, and waits for it. lrzsz flushes its input descriptor when
 // it starts and when it leaves: on a pty that flush would also throw away its last bytes before
 // the caller has read them (the final "OO", an acknowledgement), and at the start what the
-// caller sent first. Given a pipe, its flushes touch nothing. No shell: execv. Returns the exit
+// caller sent first. Given a pipe, its flushes touch nothing. With `end_at_zfin` (a ZModem
+// receive) the program's output also comes through a pipe, relayed to the line, so that the
+// stand-in sees its answer to the sender's ZFIN (FinishWatch). No shell: execv. Returns the exit
 // status, 127 when the program could not be started, 128 + n for signal n.
 int RunOnTheLine(const std::string& program, const std::vector<std::string>& args,
-                 const std::string& dir) {
+                 const std::string& dir, bool end_at_zfin) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -100,6 +150,12 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
   const bool quiet_errors = bk::compat::ErrorsGoToTheLine();
   int input[2];
   if (pipe2(input, O_CLOEXEC) != 0) return 127;
+  int output[2] = {-1, -1};
+  if (end_at_zfin && pipe2(output, O_CLOEXEC) != 0) {
+    close(input[0]);
+    close(input[1]);
+    return 127;
+  }
   RawLine raw;
   const pid_t pid = fork();
   if (pid < 0) return 127;
@@ -107,6 +163,7 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
     signal(SIGPIPE, SIG_DFL);
     if (!dir.empty() && chdir(dir.c_str()) != 0) _exit(127);
     if (dup2(input[0], 0) < 0) _exit(127);
+    if (output[1] >= 0 && dup2(output[1], 1) < 0) _exit(127);
     if (quiet_errors) {
       const int null_fd = open("/dev/null", O_WRONLY);
       if (null_fd >= 0) dup2(null_fd, 2);
@@ -116,6 +173,12 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
   }
   close(input[0]);
   fcntl(input[1], F_SETFL, O_NONBLOCK);
+  if (output[1] >= 0) {
+    close(output[1]);
+    output[1] = -1;
+  }
+  FinishWatch watch;
+  bool finishing = false;  // rz answered ZFIN: what comes from the line now is the sender's tail
   // The program's end wakes the wait through its pidfd; without one, the wait looks every 50 ms.
   const int child = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   std::string pending;  // from the line, not yet taken by the program
@@ -123,17 +186,34 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
   int status = 0;
   bool reaped = false;
   while (!reaped) {
-    pollfd fds[3] = {{child, POLLIN, 0},
+    pollfd fds[4] = {{child, POLLIN, 0},
                      {line_open && pending.size() < 65536 ? 0 : -1, POLLIN, 0},
-                     {!pending.empty() ? input[1] : -1, POLLOUT, 0}};
-    if (poll(fds, 3, child >= 0 ? -1 : 50) < 0 && errno != EINTR) break;
+                     {!pending.empty() ? input[1] : -1, POLLOUT, 0},
+                     {output[0], POLLIN, 0}};
+    if (poll(fds, 4, child >= 0 ? -1 : 50) < 0 && errno != EINTR) break;
     if (fds[0].revents != 0) break;  // the program has ended
     if (child < 0 && waitpid(pid, &status, WNOHANG) == pid) reaped = true;
+    if (fds[3].revents != 0) {
+      char buf[4096];
+      const ssize_t n = read(output[0], buf, sizeof buf);
+      if (n > 0) {
+        const std::string_view sent(buf, static_cast<size_t>(n));
+        WriteAll(1, sent);
+        if (watch.Answered(sent)) {
+          // Whatever the sender still sends is its tail; rz reads the "OO" next.
+          finishing = true;
+          pending.assign(kOverAndOut);
+        }
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(output[0]);
+        output[0] = -1;
+      }
+    }
     if (fds[1].revents != 0) {
       char buf[16384];
       const ssize_t n = read(0, buf, sizeof buf);
       if (n > 0) {
-        pending.append(buf, static_cast<size_t>(n));
+        if (!finishing) pending.append(buf, static_cast<size_t>(n));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         line_open = false;  // the caller hung up: the program gets an end of input
       }
@@ -152,6 +232,16 @@ int RunOnTheLine(const std::string& program, const std::vector<std::string>& arg
   }
   if (child >= 0) close(child);
   if (input[1] >= 0) close(input[1]);
+  // What the program wrote last reaches the line before the stand-in leaves.
+  while (output[0] >= 0) {
+    char buf[4096];
+    const ssize_t n = read(output[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || !WriteAll(1, std::string_view(buf, static_cast<size_t>(n)))) {
+      close(output[0]);
+      output[0] = -1;
+    }
+  }
   while (!reaped && waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return 127;
   }
@@ -188,7 +278,7 @@ int Send(const std::string& program, std::vector<std::string> args,
   for (const std::string& file : files) {
     args.push_back(AsFileArgument(bk::ResolvePath("", file)));
   }
-  const int status = RunOnTheLine(program, args, "");
+  const int status = RunOnTheLine(program, args, "", false);
   if (status == 127) CancelPeer();
   return status;
 }
@@ -223,7 +313,7 @@ int Receive(const Command& command, const std::string& program, std::vector<std:
     return 1;
   }
   if (command.names_file) args.push_back(AsFileArgument(name));
-  int status = RunOnTheLine(program, args, temp);
+  int status = RunOnTheLine(program, args, temp, command.ends_at_zfin);
   if (status == 127) CancelPeer();
   std::error_code ec;
   if (status == 0) {

@@ -13,6 +13,7 @@
 #include "door/data/listing_scan.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/entry_form.h"
+#include "door/listings/leftovers.h"
 #include "door/listings/listing_card.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
@@ -45,6 +46,8 @@ struct AddState {
   std::string claimed_phone;  // the PhoneText of the claimed record as last written
 };
 AddState Add;
+// Held while a claim is: a node killed meanwhile leaves it for a later start to clean.
+ClaimMarker Marker;
 
 constexpr std::string_view kDuplicateLines[] = {
     "Duplicate phone number found!",
@@ -101,16 +104,21 @@ bool ClaimStillOurs() {
 // Ahead of an ad upload, which writes CurrentListing at its RecordNumber without the lock: the
 // slot is taken now with the listing as entered so far, so no other node can take it meanwhile.
 bool ClaimSlot() {
-  if (Add.claimed) return true;
   ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
   if (!lock.Held()) {
     BusyNotice();
     return false;
   }
+  if (Add.claimed) {
+    // Another upload from the form writes the listing as it is now.
+    Marker.Hold(CurrentListing.RecordNumber, CurrentListing);
+    return true;
+  }
   const int16_t slot = ChooseFreeSlot(Add.target);
   if (slot == 0) return false;
   Add.target = slot;
   CurrentListing.RecordNumber = slot;
+  Marker.Hold(slot, CurrentListing);
   WriteListing(CurrentListing);
   CountListings();
   Add.claimed = true;
@@ -120,7 +128,8 @@ bool ClaimSlot() {
 }
 
 // Gives the claimed slot back: a claim that is still the last record is cut off the file, any
-// other is left as a deleted, blanked record.
+// other is left as a deleted, blanked record. The ad the add uploaded goes too, unless a listing
+// names it.
 void ReleaseClaim() {
   if (!Add.claimed) return;
   Add.claimed = false;
@@ -129,14 +138,17 @@ void ReleaseClaim() {
   ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
   if (!lock.Held()) return;
   CountListings();
-  if (!ClaimStillOurs()) return;
-  if (CurrentListing.RecordNumber == ListingCount) {
-    CutListingsBackTo(static_cast<int16_t>(ListingCount - 1));
-    return;
+  if (ClaimStillOurs()) {
+    if (CurrentListing.RecordNumber == ListingCount) {
+      CutListingsBackTo(static_cast<int16_t>(ListingCount - 1));
+    } else {
+      ListingRecord blank = CurrentListing;
+      BlankListing(blank);
+      WriteListing(blank);
+    }
   }
-  ListingRecord blank = CurrentListing;
-  BlankListing(blank);
-  WriteListing(blank);
+  Marker.Remove();
+  DropUnnamedAd(CurrentListing.AdFile);
 }
 
 // An upload that accepted a name wrote the listing; one that did not leaves only the claim,
@@ -162,7 +174,10 @@ void SaveNewListing() {
       outcome = Outcome::kBusy;
     } else {
       CountListings();
-      if (Add.claimed && !ClaimStillOurs()) Add.claimed = false;
+      if (Add.claimed && !ClaimStillOurs()) {
+        Add.claimed = false;
+        Marker.Remove();
+      }
       Add.duplicate =
           FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0);
       if (Add.duplicate != 0) {
@@ -174,6 +189,9 @@ void SaveNewListing() {
       }
     }
     if (outcome == Outcome::kSaved) {
+      // The marker goes first: a kill between the two leaves a live claim, never a saved
+      // listing that a later start would take for one.
+      Marker.Remove();
       WriteListing(CurrentListing);
       Add.claimed = false;
       Add.upload_wrote = false;

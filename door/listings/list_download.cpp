@@ -16,6 +16,7 @@
 #include "door/data/listing_scan.h"
 #include "door/data/protocol_table.h"
 #include "door/data/record_file.h"
+#include "door/listings/leftovers.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
@@ -211,7 +212,8 @@ void DiscardTransferTail() {
 
 // A folder of this run's own inside the working folder for the list and its archive, so that
 // nodes downloading at the same moment never share them; removed with everything in it when
-// the download ends, however it ends.
+// the download ends, however it ends. Its lock file tells a later start whether its owner is
+// gone (a node killed during the download).
 class ListFolder {
  public:
   ListFolder() {
@@ -220,6 +222,7 @@ class ListFolder {
       EndOnFileError(kListFileName, {DosErrorFromErrno(errno, true), "create"});
     }
     name_ = name;
+    owner_ = std::make_unique<FolderOwner>(name_);
   }
   ~ListFolder() {
     std::error_code err;
@@ -231,6 +234,7 @@ class ListFolder {
 
  private:
   std::string name_;
+  std::unique_ptr<FolderOwner> owner_;  // released only once the folder is gone
 };
 
 // The programs start in the list's folder, where the command lines name their files; a folder

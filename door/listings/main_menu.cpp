@@ -13,6 +13,7 @@
 #include "door/listings/add_listing.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/door_state.h"
+#include "door/listings/leftovers.h"
 #include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
@@ -195,6 +196,7 @@ void RunDoor() {
   DoorStartup();
   CountListings();
   EnsureListingDatabase();
+  CleanAfterDeadNodes();
   LoadColorScheme();
   LoadProtocolTable();
   // The door's own allowance, cut to what the BBS has left the caller; under a minute left ends

@@ -15,6 +15,7 @@ import subprocess
 import tempfile
 import termios
 import time
+import tty
 import unittest
 
 import pexpect
@@ -728,6 +729,54 @@ class Door:
                     pipe.close()
                 except OSError:
                     pass
+
+    def run_on_tty(self, argv, cwd, timeout=DEFAULT_TIMEOUT):
+        """Runs a peer such as sz or rz on a terminal of its own, as a caller's terminal program
+        runs one straight on its line: a raw pty whose master is relayed to and from the caller's end
+        of the line. lrzsz then sets that tty's modes itself and flushes it as it leaves, which
+        can drop its last bytes before they are relayed, as on a real caller's tty. Returns the
+        peer's exit code and the bytes from the door relayed to it; nothing is relayed once the
+        peer has ended, so what the door sends after that reaches the caller's screen."""
+        master, slave = os.openpty()
+        tty.setraw(slave)  # the terminal program holds its line raw, as a serial line is
+        proc = subprocess.Popen(argv, cwd=cwd, stdin=slave, stdout=slave,
+                                stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(slave)
+        line = self.caller.master
+        from_door = bytearray()
+        deadline = time.monotonic() + timeout
+        try:
+            while proc.poll() is None:
+                if time.monotonic() > deadline:
+                    raise AssertionError("%s did not end within %ss" % (argv[0], timeout))
+                ready, _, _ = select.select([line, master], [], [], 0.05)
+                if line in ready:
+                    data = os.read(line, 65536)
+                    from_door += data
+                    os.write(master, data)
+                if master in ready:
+                    try:
+                        data = os.read(master, 65536)
+                    except OSError:  # the peer's tty is closed: it has ended
+                        data = b""
+                    os.write(line, data)
+                if self.console is not None:
+                    self._pump_console(0)
+            # What the peer wrote before it ended and was not flushed away is passed on.
+            while select.select([master], [], [], 0)[0]:
+                try:
+                    data = os.read(master, 65536)
+                except OSError:
+                    break
+                if not data:
+                    break
+                os.write(line, data)
+            return proc.wait(), bytes(from_door)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+            os.close(master)
 
     # Ending.
 

@@ -7,6 +7,7 @@ Also what goes wrong: missing programs, an aborted transfer, carrier lost during
 import os
 import random
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
@@ -18,6 +19,7 @@ from harness import (DoorTestCase, decode_listings, encode_listing, wait_for_pau
 
 ZRQINIT = b"**\x18B00"  # a ZModem sender's opening header: the door's sz is on the line
 ZRINIT = b"**\x18B01"   # a ZModem receiver's: the door's rz is on the line
+ZFIN = b"**\x18B08"     # the end of a ZModem session, and its answer
 CANCEL = b"\x18" * 10 + b"\b" * 10
 
 PEERS = ("rz", "sz", "rx", "sx", "rb", "sb", "zip", "unzip")
@@ -345,6 +347,150 @@ class AdTransferTest(TransferTestCase):
                 added = [r for r in decode_listings(self.database()) if r["Status"] == 1]
                 self.assertEqual([(r["BoardName"], r["AdFile"]) for r in added],
                                  [("New Board", "MYAD.ZIP")])
+
+    def test_transfers_with_lrzsz_on_the_callers_own_tty_end_with_the_session(self):
+        # A caller whose terminal runs lrzsz straight on its tty: sz flushes that tty as it
+        # leaves and often loses its last "OO", after which a plain rz would wait 10 s and
+        # answer the ZFIN again, up to three times. The door's side ends with the session
+        # instead: it answers each ZFIN once, the file is whole, and the door goes on.
+        ad = os.urandom(30000)
+        for look, extended in LOOKS:
+            with self.subTest(look=look, direction="upload"):
+                self.clear_caller_dir()
+                with open(os.path.join(self.caller_dir, "myad.zip"), "wb") as f:
+                    f.write(ad)
+                shutil.rmtree(self.path("ADS"))
+                os.mkdir(self.path("ADS"))
+                if os.path.exists(self.path("BrdKeep.Dat")):
+                    os.remove(self.path("BrdKeep.Dat"))
+                door = self.start_caller(extended)
+                mark = self.add_with_upload(door, "myad.zip")
+                self.wait_raw(door, ZRINIT, mark)
+                code, relayed = door.run_on_tty(["sz", "myad.zip"], self.caller_dir)
+                self.assertEqual(code, 0)
+                after = len(door.caller.screen.raw)
+                # The bound only guards against a hang: a stalled rz shows in the count below.
+                door.wait_for_caller("Which", timeout=60)
+                answers = relayed.count(ZFIN) + bytes(door.caller.screen.raw[after:]).count(ZFIN)
+                self.assertEqual(answers, 1)
+                self.save_listing(door)
+                self.quit(door)
+                with open(self.path("ADS", "MYAD.ZIP"), "rb") as f:
+                    self.assertEqual(f.read(), ad)
+            with self.subTest(look=look, direction="download"):
+                self.clear_caller_dir()
+                self.ad_database()
+                with open(self.path("ADS", "NEWS.ZIP"), "wb") as f:
+                    f.write(ad)
+                door = self.start_caller(extended)
+                door.caller.send("B")
+                door.wait_for_caller("Harbour Lights")
+                door.wait_for_caller("Continue [")
+                mark = self.choose_protocol(door, "D", "D")
+                self.wait_raw(door, ZRQINIT, mark)
+                code, relayed = door.run_on_tty(["rz", "-u"], self.caller_dir)
+                self.assertEqual(code, 0)
+                after = len(door.caller.screen.raw)
+                door.wait_for_caller("Continue [", timeout=60)
+                sent = relayed + bytes(door.caller.screen.raw[after:])
+                self.assertEqual(sent.count(ZFIN), 1)
+                with open(os.path.join(self.caller_dir, "NEWS.ZIP"), "rb") as f:
+                    self.assertEqual(f.read(), ad)
+                door.caller.send("N")
+                self.quit(door)
+
+
+class LeftoversTest(TransferTestCase):
+    """What an add or a download leaves when it is given back or its node is killed (kill -9, as
+    a BBS's watchdog or an out-of-memory killer ends it): a later start of any node cleans what a
+    dead node left, and never what a live node is using."""
+
+    def live_boards(self):
+        return [(r["BoardName"], r["AdFile"]) for r in decode_listings(self.database())
+                if r["Status"] != 0]
+
+    def own_folders(self):
+        return sorted(n for n in os.listdir(self.folder) if n.startswith("BK"))
+
+    def claim_markers(self):
+        return [n for n in os.listdir(self.folder) if ".claim-" in n]
+
+    def kill(self, door):
+        os.kill(door.proc.pid, signal.SIGKILL)
+        door.proc.wait()
+        door.close()  # the caller hangs up: the orphaned transfer program ends
+
+    def start_and_quit(self):
+        """Another node's caller comes and goes: its start is the later start."""
+        door = self.start_caller(False)
+        self.quit(door)
+
+    def upload_ad(self, door, name, content):
+        with open(os.path.join(self.caller_dir, name), "wb") as f:
+            f.write(content)
+        mark = self.add_with_upload(door, name)
+        self.wait_raw(door, ZRINIT, mark)
+        return mark
+
+    def test_a_declined_add_removes_the_ad_it_uploaded(self):
+        door = self.start_caller(False)
+        self.upload_ad(door, "myad.zip", os.urandom(5000))
+        self.assertEqual(door.run_on_line(["sz", "myad.zip"], self.caller_dir), 0)
+        door.wait_for_caller("Which")
+        self.assertEqual(os.listdir(self.path("ADS")), ["MYAD.ZIP"])
+        door.caller.send("X")
+        door.wait_for_caller("Save Listing")
+        door.caller.send("N")
+        self.quit(door)
+        self.assertEqual(os.listdir(self.path("ADS")), [])
+        self.assertNotIn("New Board", [b for b, _ in self.live_boards()])
+        self.assertEqual(self.claim_markers(), [])
+
+    def test_an_add_killed_during_its_upload_is_given_back_by_a_later_start(self):
+        first = self.start_caller(False)
+        before = self.live_boards()
+        self.upload_ad(first, "myad.zip", os.urandom(5000))
+        claimed = self.live_boards()
+        self.assertEqual(claimed, before + [("New Board", "MYAD.ZIP")])
+        # A node that starts while the add is alive leaves its claim alone.
+        self.start_and_quit()
+        self.assertEqual(self.live_boards(), claimed)
+        self.kill(first)
+        self.assertEqual(self.live_boards(), claimed)
+        self.start_and_quit()
+        self.assertEqual(self.live_boards(), before)
+        self.assertEqual(len(self.database()) % 1325, 0)
+        self.assertEqual(self.claim_markers(), [])
+        self.assertEqual([n for n in os.listdir(self.path("ADS")) if not n.startswith(".")], [])
+
+    def test_a_live_add_saves_after_another_node_started(self):
+        first = self.start_caller(False)
+        ad = os.urandom(5000)
+        self.upload_ad(first, "myad.zip", ad)
+        self.start_and_quit()
+        self.assertEqual(first.run_on_line(["sz", "myad.zip"], self.caller_dir), 0)
+        self.save_listing(first)
+        self.quit(first)
+        self.start_and_quit()
+        self.assertIn(("New Board", "MYAD.ZIP"), self.live_boards())
+        with open(self.path("ADS", "MYAD.ZIP"), "rb") as f:
+            self.assertEqual(f.read(), ad)
+        self.assertEqual(self.claim_markers(), [])
+
+    def test_a_download_killed_during_its_transfer_leaves_its_folder_to_a_later_start(self):
+        first = self.start_caller(False)
+        mark = self.choose_protocol(first, "X", "D")
+        self.wait_raw(first, ZRQINIT, mark)
+        folders = self.own_folders()
+        self.assertEqual(len(folders), 1)
+        # A folder that no download made (no lock file in it) is the sysop's.
+        os.mkdir(self.path("BKsysop"))
+        self.start_and_quit()
+        self.assertEqual(self.own_folders(), sorted(folders + ["BKsysop"]))
+        self.kill(first)
+        self.assertEqual(self.own_folders(), sorted(folders + ["BKsysop"]))
+        self.start_and_quit()
+        self.assertEqual(self.own_folders(), ["BKsysop"])
 
 
 class TransferFaultTest(TransferTestCase):
