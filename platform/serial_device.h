@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace bk {
 
@@ -58,6 +60,19 @@ class SerialDevice {
   // a telnet line gives the child a pty of its own and pumps between it and the socket, with the
   // telnet escaping, until the returned object is destroyed.
   virtual std::unique_ptr<ChildLine> OpenChildLine();
+
+  // Asked by Write on every slice of a wait for the line (an XOFF hold, CTS, the transmitter):
+  // false gives the send up at once, what is unsent dropped as after a hang-up. Without one, a
+  // send waits as the line's flow control says.
+  virtual void SetSendWaitCheck(std::function<bool()> keep_waiting) {
+    keep_waiting_ = std::move(keep_waiting);
+  }
+
+ protected:
+  bool KeepWaiting() const { return !keep_waiting_ || keep_waiting_(); }
+
+ private:
+  std::function<bool()> keep_waiting_;
 };
 
 // Opens the line for COM port n (1-4): the environment variable BOARDKEEP_COMn names a device
