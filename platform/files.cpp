@@ -36,6 +36,11 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EFBIG, kDosWriteError},
 };
 
+// Opening to look, or to read a file whose kind is not known yet: a FIFO opens at once instead of
+// waiting for a writer, and a terminal never becomes the door's controlling one. On a regular
+// file O_NONBLOCK changes nothing.
+constexpr int kProbeFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
 FileStatus Failed(const char* operation, bool writing) {
   return FileStatus{DosErrorFromErrno(errno, writing), operation};
 }
@@ -147,10 +152,32 @@ std::string FindFileInFolder(const std::string& dir, std::string_view name) {
 
 bool FileExists(const std::string& path) { return ProbeFile(path).ok(); }
 
+bool IsSpecialFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+std::FILE* OpenRegularFile(const std::string& path, bool* special) {
+  *special = IsSpecialFile(path);
+  if (*special) return nullptr;
+  // Checked again on the open file, which might have been put in place after the look above.
+  int fd = open(path.c_str(), kProbeFlags);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *special = true;
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 bool DescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
 
 FileStatus ProbeFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), kProbeFlags);
   if (fd < 0) return Failed("open", false);
   // A folder opens on Linux but never as a DOS file.
   struct stat st;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,14 @@ std::string FindFileInFolder(const std::string& dir, std::string_view name);
 
 // True when the file exists and can be opened for reading (the door's existence probe).
 bool FileExists(const std::string& path);
+
+// True when `path`, links followed, names something that is not a regular file: a folder, a
+// FIFO, a device, a socket. No drop file or configuration file is ever one of these.
+bool IsSpecialFile(const std::string& path);
+// Opens a regular file for reading. Nothing else is opened for reading at all, and the open
+// never waits: a FIFO or a device in the file's place gives nullptr with *special true. nullptr
+// with *special false: the file is missing or cannot be opened.
+std::FILE* OpenRegularFile(const std::string& path, bool* special);
 
 // True when `fd` is an open descriptor of this process.
 bool DescriptorOpen(int fd);

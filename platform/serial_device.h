@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace bk {
 
@@ -60,6 +62,19 @@ class SerialDevice {
   // a telnet line gives the child a pty of its own and pumps between it and the socket, with the
   // telnet escaping, until the returned object is destroyed.
   virtual std::unique_ptr<ChildLine> OpenChildLine();
+
+  // Asked by Write on every slice of a wait for the line (an XOFF hold, CTS, the transmitter):
+  // false gives the send up at once, what is unsent dropped as after a hang-up. Without one, a
+  // send waits as the line's flow control says.
+  virtual void SetSendWaitCheck(std::function<bool()> keep_waiting) {
+    keep_waiting_ = std::move(keep_waiting);
+  }
+
+ protected:
+  bool KeepWaiting() const { return !keep_waiting_ || keep_waiting_(); }
+
+ private:
+  std::function<bool()> keep_waiting_;
 };
 
 // A "connect:HOST:PORT" line name taken apart: HOST is a numeric IPv4 or IPv6 address (the

@@ -144,7 +144,7 @@ class FdLine : public SerialDevice {
       } else if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) {
         return DropOutput();
       }
-      if (!Carrier()) return DropOutput();
+      if (!Carrier() || !KeepWaiting()) return DropOutput();
       WhileSendWaits();
       if (BudgetApplies()) {
         waited += std::chrono::duration_cast<Ms>(SteadyClock::now() - start);
@@ -310,7 +310,7 @@ class TtyLine final : public FdLine {
     for (;;) {
       int queued = 0;
       if (ioctl(write_fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) break;  // a pty never queues
-      if (!Carrier()) return DropOutput();
+      if (!Carrier() || !KeepWaiting()) return DropOutput();
       if (bps == 0) {
         termios tio{};
         bps = tcgetattr(read_fd_, &tio) == 0 ? BpsOf(cfgetospeed(&tio)) : 9600;

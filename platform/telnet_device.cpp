@@ -119,6 +119,10 @@ class TelnetLine final : public SerialDevice {
   }
 
   bool Carrier() override { return !hung_up_ && socket_->Carrier(); }
+  // The socket below does the waiting.
+  void SetSendWaitCheck(std::function<bool()> keep_waiting) override {
+    socket_->SetSendWaitCheck(std::move(keep_waiting));
+  }
   bool HandlesXonXoff() const override { return false; }
   void Close() override { socket_->Close(); }
   int InputFd() const override { return socket_->InputFd(); }

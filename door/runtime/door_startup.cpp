@@ -164,7 +164,11 @@ void ReadDoorConfig() {
   const std::string& name = command_line[0];
   Call.ConfigRead = true;
 
-  std::FILE* file = std::fopen(ResolvePath(Env.working_folder, name).c_str(), "rb");
+  // A FIFO or a device in the file's place is never opened for reading: it cannot be read as a
+  // configuration, and opening it could wait for ever.
+  bool special = false;
+  std::FILE* file = OpenRegularFile(ResolvePath(Env.working_folder, name), &special);
+  if (special) FailConfig(" Error in configuration file '" + name + "'!");
   if (file == nullptr) FailConfig(" ERROR: Unable to open file '" + name + "'!");
   TextItemReader in(file);
   std::string bbs_type = in.ReadText();
@@ -228,7 +232,8 @@ void DoorStartup() {
 
 std::string DropFileLineName() {
   if (command_line.empty() || LocalLogonAsked()) return "";
-  std::FILE* file = std::fopen(ResolvePath(Env.working_folder, command_line[0]).c_str(), "rb");
+  bool special = false;
+  std::FILE* file = OpenRegularFile(ResolvePath(Env.working_folder, command_line[0]), &special);
   if (file == nullptr) return "";
   TextItemReader in(file);
   std::string bbs_type = in.ReadText();

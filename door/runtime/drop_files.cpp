@@ -96,7 +96,10 @@ std::string_view WholePart(std::string_view item) {
 std::optional<int32_t> TextItemReader::ReadNumber() {
   int c = Get();
   while (c != EOF && c <= ' ') c = Get();
-  if (c == EOF) return 0;
+  if (c == EOF) {
+    ended_before_number_ = true;
+    return 0;
+  }
   std::string item;
   for (; c != EOF && c > ' ' && item.size() < kMaxNumberItem; c = Get()) {
     item.push_back(static_cast<char>(c));
@@ -163,8 +166,6 @@ struct TextFormat {
   const char* message_name;
   ReadErrorForm read_error;
   std::span<const LineItem> items;
-  // A file that ends before an item's line is a read error (else the item reads as empty).
-  bool lines_required = false;
 };
 
 // What one item leaves for a later one.
@@ -260,7 +261,7 @@ constexpr TextFormat kChain{"CHAIN.TXT", "CHAIN.TXT", "CHAIN.TXT", ReadErrorForm
 constexpr TextFormat kTribbs{"tribbs.sys", "TRIBBS.SYS", "TRIBBS.SYS", ReadErrorForm::kReadingBang,
                              kTribbsItems};
 constexpr TextFormat kDoor32{"door32.sys", "door32.sys", "DOOR32.SYS", ReadErrorForm::kReadingBang,
-                             kDoor32Items, true};
+                             kDoor32Items};
 
 // CALLINFO.BBS speed codes 0-5; any other code leaves local mode.
 constexpr int32_t kSpeedCodes[] = {2400, 300, 1200, 9600, 19200, 0};
@@ -325,6 +326,13 @@ void StoreNumber(Field field, int32_t value) {
     case Field::kAnsiEnabled:
       break;
   }
+}
+
+// The existence probe of a drop file. A folder, FIFO or device in the file's place is there, but
+// is no file the door can read: that is the file's read error, never a wait at its open.
+void FailUnlessPresent(const std::string& path, std::string_view name, ReadErrorForm form) {
+  if (IsSpecialFile(path)) FailReadError(name, form);
+  if (!FileExists(path)) FailNotFound(name);
 }
 
 int16_t PortFromText(std::string_view text) {
@@ -402,20 +410,30 @@ bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
   return !in.Failed();
 }
 
+// Every item's line must be in the file: a file that ends before the last line the door takes
+// (an empty one, one cut short, one of NULs with no line end) is a read error, never a call with
+// no name and no time. So is a number item that finds only blanks up to the end of the file.
 ItemState ReadTextFormat(const TextFormat& format) {
-  if (!FileExists(FindDropFile(Call.DropPath, format.tested_name))) {
-    FailNotFound(format.message_name);
+  FailUnlessPresent(FindDropFile(Call.DropPath, format.tested_name), format.message_name,
+                    format.read_error);
+  bool special = false;
+  std::FILE* file = OpenRegularFile(FindDropFile(Call.DropPath, format.opened_name), &special);
+  if (file == nullptr) {
+    if (special) FailReadError(format.message_name, format.read_error);
+    FailCannotOpen(format.message_name);
   }
-  std::FILE* file = std::fopen(FindDropFile(Call.DropPath, format.opened_name).c_str(), "rb");
-  if (file == nullptr) FailCannotOpen(format.message_name);
   TextItemReader in(file, true);
   int line = 1;  // the line the next read starts on, counted in reads
   ItemState state;
   bool ok = true;
   for (const LineItem& item : format.items) {
     for (; line < item.line; ++line) in.SkipLine();
-    const bool missing = format.lines_required && in.AtEnd() && item.item != Item::kNode;
-    ok = !missing && ReadItem(in, item, state);
+    if (item.item == Item::kNode && in.AtEnd()) {
+      // The node is the one line a file may leave off at its end (DOOR32.SYS's line 11).
+      ++line;
+      continue;
+    }
+    ok = !in.AtEnd() && ReadItem(in, item, state) && !in.EndedBeforeNumber();
     ++line;
     if (!ok) break;
   }
@@ -458,10 +476,12 @@ static_assert(kPcbNameOffset + kPcbNameSize <= kPcboardRecordSize);
 static_assert(kPcbMinutesOffset + 2 <= kPcboardRecordSize);
 static_assert(kUsersSecurityOffset < kUsersRecordSize);
 
-// Reads `size` bytes at `offset`; false on any failure, a short read included.
+// Reads `size` bytes at `offset`; false on any failure, a short read included. Anything but a
+// regular file in the file's place counts as opened and unreadable.
 bool ReadRecord(const std::string& path, long offset, uint8_t* buffer, size_t size, bool* opened) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  *opened = file != nullptr;
+  bool special = false;
+  std::FILE* file = OpenRegularFile(path, &special);
+  *opened = file != nullptr || special;
   if (file == nullptr) return false;
   bool ok = offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 &&
             std::fread(buffer, 1, size, file) == size;
@@ -472,8 +492,9 @@ bool ReadRecord(const std::string& path, long offset, uint8_t* buffer, size_t si
 }  // namespace
 
 void ReadPcboardSys() {
-  if (!FileExists(FindDropFile(Call.DropPath, "pcboard.sys"))) FailNotFound("PCBOARD.SYS");
-  if (!FileExists(FindDropFile(Call.DropPath, "USERS"))) FailNotFound("USERS");
+  FailUnlessPresent(FindDropFile(Call.DropPath, "pcboard.sys"), "PCBOARD.SYS",
+                    ReadErrorForm::kReadingBang);
+  FailUnlessPresent(FindDropFile(Call.DropPath, "USERS"), "USERS", ReadErrorForm::kReadingBang);
 
   PcboardRecord pcb{};
   bool opened = false;
@@ -528,7 +549,8 @@ std::string Door32LineName(int32_t comm_type, int32_t handle) {
 }
 
 std::optional<std::string> PeekDoor32Line(std::string_view dos_dir) {
-  std::FILE* file = std::fopen(FindDropFile(dos_dir, "door32.sys").c_str(), "rb");
+  bool special = false;
+  std::FILE* file = OpenRegularFile(FindDropFile(dos_dir, "door32.sys"), &special);
   if (file == nullptr) return std::nullopt;
   TextItemReader in(file);
   std::optional<int32_t> comm_type = in.ReadNumber();

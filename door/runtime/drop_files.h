@@ -66,6 +66,8 @@ class TextItemReader {
   bool AtEnd() const { return pos_ >= data_.size(); }
   // A read failed, or a number item was not a number.
   bool Failed() const { return read_failed_ || bad_number_; }
+  // A number item met the end of the file before any byte above the blank (it read as 0).
+  bool EndedBeforeNumber() const { return ended_before_number_; }
 
  private:
   int Get();
@@ -76,6 +78,7 @@ class TextItemReader {
   bool decimals_;
   bool read_failed_ = false;
   bool bad_number_ = false;
+  bool ended_before_number_ = false;
 };
 
 }  // namespace bk

@@ -150,6 +150,31 @@ int NextKeyByte() {
 void PutBack(std::string_view bytes) { held_back.insert(0, bytes); }
 void HoldBack(int b) { held_back.insert(held_back.begin(), static_cast<char>(b)); }
 
+// The message of the limit a wait has run past, or nullptr; a period that passes redraws the
+// status line.
+const char* EndingOf(KeyWaitLimits& wait) {
+  if (ElapsedSince(wait.start) > kInactivityPeriodSeconds) {
+    DrawStatusLine(false);
+    wait.start = TimeOfDay();
+    if (++wait.periods == kPeriodsBeforeEnd) return kIdleMessage;
+  }
+  if (TimeLeft() < 1) return kTimeMessage;
+  return nullptr;
+}
+
+// The limits of a key wait, run from the moment the door starts to wait for a line that takes
+// no output (a caller holding XOFF and never resuming): a held call ends as an idle one, or at
+// the end of its time, instead of keeping the BBS's node.
+KeyWaitLimits send_wait;
+
+const char* CheckSendWait(bool starts) {
+  if (starts) send_wait = KeyWaitLimits{TimeOfDay(), 0};
+  return EndingOf(send_wait);
+}
+
+// Installed before main, so that no send of the door ever waits past the call's limits.
+[[maybe_unused]] const bool send_wait_check_installed = (SetSendWaitCheck(CheckSendWait), true);
+
 // The rest of a key that began with ESC. CSI (ESC [) and SS3 (ESC O) sequences, parameters and
 // intermediates included, are read to their final byte and come back as kNoKey; the Linux
 // console's function keys (ESC [ [ A) too. An ESC followed by anything else, or by nothing, is
@@ -258,12 +283,9 @@ KeyWaitLimits StartKeyWait() {
 }
 
 void CheckKeyWait(KeyWaitLimits& wait) {
-  if (ElapsedSince(wait.start) > kInactivityPeriodSeconds) {
-    DrawStatusLine(false);
-    wait.start = TimeOfDay();
-    if (++wait.periods == kPeriodsBeforeEnd) EndWithMessage(kIdleMessage, kEndingPauseMs);
-  }
-  if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
+  // A send that gave up at a limit ends the call at its next key wait.
+  if (const char* passed = SendLimitPassed()) EndWithMessage(passed, kEndingPauseMs);
+  if (const char* ending = EndingOf(wait)) EndWithMessage(ending, kEndingPauseMs);
 }
 
 bool IsEraseKey(uint8_t c) { return c == kBackspace || c == kDel; }

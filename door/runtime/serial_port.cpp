@@ -50,9 +50,26 @@ struct DriverState {
   std::string pending;
   // The format last applied; a bad format leaves it in force.
   LineFormat format;
+  // The flush under way has begun to wait for the line.
+  bool send_waiting = false;
+  // The message of the limit a send gave up at, nullptr while none has.
+  const char* limit_passed = nullptr;
 };
 
 DriverState D;
+SendWaitCheck send_wait_check = nullptr;
+
+// Every slice of a send's wait for the line: the sysop's screen stays current, and the call's
+// limits run. False gives the send up.
+bool KeepSendWaiting() {
+  if (Env.console != nullptr) Env.console->Present(LocalScreen);
+  if (D.limit_passed != nullptr) return false;
+  if (send_wait_check == nullptr) return true;
+  const bool starts = !D.send_waiting;
+  D.send_waiting = true;
+  D.limit_passed = send_wait_check(starts);
+  return D.limit_passed == nullptr;
+}
 
 void StoreReceived(uint8_t b) {
   int next = (D.head + 1) % kReceiveBufferSize;
@@ -74,14 +91,16 @@ void ReceiveWithFlowControl(uint8_t b) {
   }
 }
 
-// Waits while the caller holds output with XOFF; ends on XON, any other byte, or carrier loss.
-void WaitWhileHeld() {
+// Waits while the caller holds output with XOFF; ends on XON, any other byte, carrier loss, or
+// a limit of the call running out (false).
+bool WaitWhileHeld() {
   PollReceive();
   while (D.xoff_held && D.device->Carrier()) {
-    if (Env.console != nullptr) Env.console->Present(LocalScreen);
+    if (!KeepSendWaiting()) return false;
     if (Env.clock != nullptr) Env.clock->WaitForInput({D.device->InputFd()}, kHoldWaitMs);
     PollReceive();
   }
+  return true;
 }
 
 }  // namespace
@@ -140,6 +159,8 @@ void AttachLine(std::unique_ptr<SerialDevice> device) {
   D.head = D.tail = 0;
   D.xoff_held = false;
   D.format = LineFormat{};
+  D.limit_passed = nullptr;
+  D.device->SetSendWaitCheck(KeepSendWaiting);
 }
 
 void ClosePort() {
@@ -147,9 +168,10 @@ void ClosePort() {
   FlushOutput();
   D.device->Close();
   D.retired = std::move(D.device);
-  // Without a port the ring stays empty.
+  // Without a port the ring stays empty, and no send waits.
   D.head = D.tail = 0;
   D.xoff_held = false;
+  D.limit_passed = nullptr;
 }
 
 bool PortOpen() { return D.device != nullptr; }
@@ -230,8 +252,10 @@ void RemoteWrite(std::string_view text) {
 
 void FlushOutput() {
   if (D.device == nullptr || D.pending.empty()) return;
+  D.send_waiting = false;
+  bool released = true;
   if (!D.device->HandlesXonXoff()) {
-    WaitWhileHeld();
+    released = WaitWhileHeld();
   } else {
     // The tty layer acts on the byte that ends an XOFF hold only when it has room to take that
     // byte in. Taking what the caller sent off the line before every send, as the receive
@@ -242,7 +266,7 @@ void FlushOutput() {
   // budget), these bytes are done with when it returns.
   std::string out;
   out.swap(D.pending);
-  D.device->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  if (released) D.device->Write(reinterpret_cast<const uint8_t*>(out.data()), out.size());
   // The buffer's storage is kept for the next screen.
   if (D.pending.empty()) {
     out.clear();
@@ -261,5 +285,8 @@ std::unique_ptr<ChildLine> OpenLineForChild() {
   return D.device->OpenChildLine();
 }
 bool XoffHeld() { return D.xoff_held; }
+
+void SetSendWaitCheck(SendWaitCheck check) { send_wait_check = check; }
+const char* SendLimitPassed() { return D.limit_passed; }
 
 }  // namespace bk

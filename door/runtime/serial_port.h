@@ -68,6 +68,17 @@ std::unique_ptr<ChildLine> OpenLineForChild();
 // The XOFF hold kept by the driver where the line has no tty layer.
 bool XoffHeld();
 
+// The call's limits while a send waits for the line (an XOFF hold without end, a line that stops
+// taking output): `check` runs on every slice of the wait, `starts` true on the first of a flush,
+// and returns nullptr to go on waiting or the message of the limit that has run out. The send
+// then gives up (what is unsent is dropped), and so does every later send as soon as it would
+// wait: the call is past its limits, and the next key wait ends it with that message. The input
+// layer, which keeps the limits, installs it.
+using SendWaitCheck = const char* (*)(bool starts);
+void SetSendWaitCheck(SendWaitCheck check);
+// The message of the limit a send on the open line gave up at; nullptr while none has.
+const char* SendLimitPassed();
+
 // Installs an already open device as the port (tests, and lines not named by a COM number).
 // A line that was open is closed first, as ClosePort closes it. ClosePort keeps the closed
 // device object alive until the next AttachLine, so a test can still read what it was sent.

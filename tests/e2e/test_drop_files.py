@@ -100,6 +100,12 @@ def write_files(folder, files):
 
 
 PCB_CALLER = FORMATS[6]
+FIFO = object()  # in a table of files: a FIFO in the file's place
+
+
+def whole_door_sys(port, speed):
+    """A DOOR.SYS with every line the door takes, as text."""
+    return text_lines(38, {1: port, 2: speed}, end="\n").decode("cp437")
 
 # Drop files the door cannot use: the keyword, what the BBS left, the exact message after the
 # square, and whether the closing notice follows. The drop path "drop" shows upper-cased in every
@@ -228,17 +234,17 @@ class NoLocalScreenTest(unittest.TestCase):
             ("drop file unreadable", ["bk.cfg"], ("GAP", node), {"DOOR.SYS": "COM1:\n2400\n8\nx\n"},
              "boardkeep: ERROR: Could not read from file: %sDOOR.SYS" % node),
             ("line that does not open", ["bk.cfg"], ("GAP", node),
-             {"DOOR.SYS": "COM1:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
+             {"DOOR.SYS": whole_door_sys("COM1:", "2400")}, "boardkeep: ERROR: Unable to open the caller's "
              "line 'telnet:77'!", {"BOARDKEEP_LINE": "telnet:77"}),
             # A COM port the drop file names that does not open: a device that is not there, a
             # folder in the device's place.
             ("COM port that is not there", ["bk.cfg"], ("GAP", node),
-             {"DOOR.SYS": "COM1:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
+             {"DOOR.SYS": whole_door_sys("COM1:", "2400")}, "boardkeep: ERROR: Unable to open the caller's "
              "line COM1 ('/dev/does-not-exist')!", {"BOARDKEEP_COM1": "/dev/does-not-exist"}),
             ("COM port that is a folder", ["bk.cfg"], ("GAP", node),
-             {"DOOR.SYS": "COM2:\n2400\n"}, "boardkeep: ERROR: Unable to open the caller's "
+             {"DOOR.SYS": whole_door_sys("COM2:", "2400")}, "boardkeep: ERROR: Unable to open the caller's "
              "line COM2 ('%s')!" % self.node, {"BOARDKEEP_COM2": self.node}),
-            ("interrupt line", ["bk.cfg", "16"], ("GAP", node), {"DOOR.SYS": "COM0:\n0\n"},
+            ("interrupt line", ["bk.cfg", "16"], ("GAP", node), {"DOOR.SYS": whole_door_sys("COM0:", "0")},
              "boardkeep: ERROR: Invalid Nonstandard IRQ!"),
             ("local logon", ["bk.cfg", "/L"], ("GAP", node), {},
              "boardkeep: ERROR: Local logon needs the sysop's console!"),
@@ -247,7 +253,7 @@ class NoLocalScreenTest(unittest.TestCase):
             os.close(os.open("/dev/ttyS0", os.O_RDWR | os.O_NONBLOCK | os.O_NOCTTY))
         except OSError:  # as on most machines: the default device of COM1 does not open
             cases.append(("COM1's default device", ["bk.cfg"], ("GAP", node),
-                          {"DOOR.SYS": "COM1:\n2400\n"},
+                          {"DOOR.SYS": whole_door_sys("COM1:", "2400")},
                           "boardkeep: ERROR: Unable to open the caller's line COM1 "
                           "('/dev/ttyS0')!"))
         for name, args, config, files, line, *env in cases:
@@ -265,6 +271,68 @@ class NoLocalScreenTest(unittest.TestCase):
                 self.assertEqual(err, line + "\n")
                 self.assertEqual(code, 1)
                 self.assertEqual(out, b"")
+
+    def test_a_file_that_cannot_be_read_as_a_drop_file_is_its_read_error(self):
+        # A FIFO in the drop file's place (or the configuration's) is never waited on; a drop
+        # file that ends before the last line its reader takes is never a caller with no time.
+        node = self.node + "/"
+        caller = FORMATS[0]
+        door32 = text_lines(11, {1: "0", 2: "0", 3: "0", 6: "DORA DOOR32", 8: "10", 9: "90",
+                                 10: "1"})
+        # keyword, drop file, its whole text, the last line its reader takes, the read error
+        text_formats = [
+            ("GAP", "DOOR.SYS", door_sys(caller), 20,
+             "ERROR: Could not read from file: %sDOOR.SYS"),
+            ("RBBS", "DORINFO1.DEF", dorinfo1_def(caller), 12,
+             "ERROR reading from file: %sDORINFO1.DEF"),
+            ("WC", "CALLINFO.BBS", callinfo_bbs(dict(caller, speed_code="3")), 35,
+             "ERROR reading from file: %sCALLINFO.BBS!"),
+            ("SF", "SFDOORS.DAT", sfdoors_dat(caller), 24,
+             "ERROR reading from file: %sSFDOORS.DAT!"),
+            ("WWIV", "CHAIN.TXT", chain_txt(caller), 21, "ERROR reading from file: %sCHAIN.TXT!"),
+            ("TRIBBS", "TRIBBS.SYS", tribbs_sys(caller), 13,
+             "ERROR reading from file: %sTRIBBS.SYS!"),
+            ("DOOR32", "DOOR32.SYS", door32, 10, "ERROR reading from file: %sDOOR32.SYS!"),
+        ]
+        cases = []  # (what, keyword, {file: bytes or FIFO}, message)
+        for bbs_type, name, whole, needed, error in text_formats:
+            lines = whole.splitlines(keepends=True)
+            for what, data in (("a FIFO", FIFO), ("0 bytes", b""), ("one line", lines[0]),
+                               ("NUL-filled", b"\0" * 1024),
+                               ("cut before line %d" % needed, b"".join(lines[:needed - 1]))):
+                cases.append(("%s: %s" % (name, what), bbs_type, {name: data}, error % node))
+        pcb, user_records = pcboard_sys(PCB_CALLER), users(PCB_CALLER)
+        for what, files, failing in (
+                ("PCBOARD.SYS a FIFO", {"PCBOARD.SYS": FIFO, "USERS": user_records}, "PCBOARD.SYS"),
+                ("USERS a FIFO", {"PCBOARD.SYS": pcb, "USERS": FIFO}, "USERS"),
+                ("PCBOARD.SYS 0 bytes", {"PCBOARD.SYS": b"", "USERS": user_records}, "PCBOARD.SYS"),
+                ("PCBOARD.SYS cut short", {"PCBOARD.SYS": pcb[:100], "USERS": user_records},
+                 "PCBOARD.SYS")):
+            cases.append((what, "PCB", files, "ERROR reading from file: %s%s!" % (node, failing)))
+
+        for what, bbs_type, files, message in cases:
+            with self.subTest(what):
+                for old in os.listdir(self.node):
+                    os.remove(os.path.join(self.node, old))
+                write_config(self.folder, bbs_type=bbs_type, drop_path=node)
+                for file_name, data in files.items():
+                    path = os.path.join(self.node, file_name)
+                    if data is FIFO:
+                        os.mkfifo(path)
+                    else:
+                        with open(path, "wb") as f:
+                            f.write(data)
+                code, err, out = self.run_door(["boardkeep.cfg"])
+                self.assertEqual(err, "boardkeep: " + message + "\n")
+                self.assertEqual(code, 1)
+                self.assertEqual(out, b"")
+
+        with self.subTest("the configuration a FIFO"):
+            os.remove(os.path.join(self.folder, "boardkeep.cfg"))
+            os.mkfifo(os.path.join(self.folder, "boardkeep.cfg"))
+            code, err, out = self.run_door(["boardkeep.cfg"])
+            self.assertEqual(err, "boardkeep: Error in configuration file 'boardkeep.cfg'!\n")
+            self.assertEqual(code, 1)
 
 
 if __name__ == "__main__":

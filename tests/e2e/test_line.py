@@ -160,6 +160,29 @@ class LineTest(DoorTestCase):
         door.caller.drop_carrier()
         self.assertEqual(door.wait_exit(timeout=60), 0)
 
+    def test_xoff_never_released_still_ends_the_call_at_its_time_limit(self):
+        # One minute left: the caller holds XOFF, the sysop's B starts a browse the caller never
+        # sees (the door's pace follows the held line, so the echo waits), and the door still
+        # ends at the end of the caller's time, with the time-expired ending. The bound only
+        # guards against a hang.
+        write_door_sys(self.folder, name="LINE TESTER", speed=19200, minutes=1)
+        door = self.start(args=("boardkeep.cfg",), caller=True)
+        wait_for_pause(door, door.caller.screen)
+        door.caller.send(" ")
+        door.wait_for_caller("Quit to BBS")
+        door.caller.send(XOFF)
+        door.type("B")
+        door.wait_for("Display List")
+        self.assertEqual(door.wait_exit(timeout=240), 0)
+        at = door.console.find("Sorry, your time has expired!")
+        self.assertIsNotNone(at, door.console.dump())
+        self.assertEqual(door.color(*at)[0], YELLOW)
+        # What was held never reached the caller.
+        door.caller.pump(0.5)
+        raw = bytes(door.caller.screen.raw)
+        self.assertNotIn(b"Display List", raw)
+        self.assertNotIn(b"expired", raw)
+
     def test_flood_at_the_main_menu(self):
         # Bytes that are no main-menu key: the menu takes none of them and still answers.
         door = self.start_remote()

@@ -1,6 +1,7 @@
 // DOOR32.SYS and the lines a Linux BBS names for the door: the call read from the file, the line
 // its comm type and handle give (an open socket handle is a raw line, a missing one standard
 // input and output), and a line named outright (BOARDKEEP_LINE) with the remote-at-speed-0 rule.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -230,6 +231,12 @@ TEST_F(Door32Test, LineIsPeekedForTheConsoleChoice) {
   SetCommandLine({"bk.cfg"});
   EXPECT_EQ("", DropFileLineName());
   SetCommandLine({"missing.cfg"});
+  EXPECT_EQ("", DropFileLineName());
+  // A FIFO in the drop file's place names no line, and the look never waits at its open.
+  WriteConfig("Door32");
+  SetCommandLine({"bk.cfg"});
+  fs::remove(dir_ / "node1" / "door32.sys");
+  ASSERT_EQ(0, mkfifo((dir_ / "node1" / "door32.sys").c_str(), 0600));
   EXPECT_EQ("", DropFileLineName());
   EXPECT_EQ("", Row(1));  // all of it without a word on the screen
 }

@@ -2,7 +2,10 @@
 // console, clock and line; and the shutdown's closing notice, port release and status bar.
 #include "door/runtime/door_startup.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,7 +113,8 @@ TEST_F(DoorStartupTest, RemoteCallFromDoorSys) {
 
 TEST_F(DoorStartupTest, TrailingBackslashIsAddedOnce) {
   fs::create_directories(dir_ / "drive_c" / "bbs");
-  WriteFileBytes(dir_ / "drive_c" / "bbs" / "door.sys", "COM0:\r\n");
+  WriteDoorSys("COM0:");
+  fs::copy_file(dir_ / "node1" / "DOOR.SYS", dir_ / "drive_c" / "bbs" / "door.sys");
   for (const char* path : {"C:\\BBS", "C:\\BBS\\"}) {
     SCOPED_TRACE(path);
     ResetCallState();
@@ -361,6 +365,37 @@ TEST_F(DoorStartupTest, ConfigurationFailures) {
     EXPECT_FALSE(Call.ConfigRead);
     EXPECT_EQ("Returning you to the BBS...", Row(2));
     EXPECT_EQ(2000, clock_.NowMs() - before);
+  }
+}
+
+// Something other than a regular file in the configuration's place (links followed) cannot be
+// read as one: the bad-configuration message at once, never a wait at the open of a FIFO. The
+// console's early look at the drop file's line passes over it without a word.
+TEST_F(DoorStartupTest, ConfigurationThatIsNotAFileIsABadConfiguration) {
+  const std::pair<const char*, std::function<void(const fs::path&)>> kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }},
+      {"a link to a FIFO",
+       [&](const fs::path& p) {
+         ASSERT_EQ(0, mkfifo((dir_ / "real.cfg").c_str(), 0600));
+         fs::create_symlink(dir_ / "real.cfg", p);
+       }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  WriteDoorSys();
+  for (const auto& [what, make] : kinds) {
+    SCOPED_TRACE(what);
+    ResetLocalScreen();
+    ResetCallState();
+    fs::remove_all(dir_ / "bk.cfg");
+    fs::remove(dir_ / "real.cfg");
+    make(dir_ / "bk.cfg");
+    SetCommandLine({"bk.cfg"});
+    EXPECT_EQ("", DropFileLineName());
+    EXPECT_EQ("", Row(1));
+    EXPECT_EQ(0, Startup({"bk.cfg"}));
+    EXPECT_EQ("\xFE Error in configuration file 'bk.cfg'!", Row(1));
+    EXPECT_FALSE(Call.ConfigRead);
   }
 }
 

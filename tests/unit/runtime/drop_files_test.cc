@@ -2,10 +2,14 @@
 // the reading rules of the text items, and every failure message.
 #include "door/runtime/drop_files.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "door/runtime/call_state.h"
@@ -134,14 +138,22 @@ TEST_F(DropFilesTest, BlankLineBeforeNumberShiftsTheLinesAfterIt) {
   EXPECT_TRUE(Call.AnsiEnabled);
 }
 
-TEST_F(DropFilesTest, MissingLinesReadAsEmptyAndZero) {
+// The lines after the last one a reader takes may be missing: DOOR.SYS needs 20 of its 38.
+TEST_F(DropFilesTest, LinesAfterTheLastOneTakenMayBeMissing) {
   std::vector<std::string> lines = DoorSysLines();
-  lines.resize(16);
+  lines.resize(20);
   WriteLines("DOOR.SYS", lines);
   EXPECT_EQ(-1, Read(ReadDoorSys));
-  EXPECT_EQ(110, Call.SecurityLevel);
-  EXPECT_EQ(0, Call.TimeLimit);
-  EXPECT_FALSE(Call.AnsiEnabled);
+  EXPECT_EQ(45, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+
+  // The last line without its line end is still there.
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  text.resize(text.size() - 2);
+  WriteFileBytes(dir_ / "node1" / "DOOR.SYS", text);
+  EXPECT_EQ(-1, Read(ReadDoorSys));
+  EXPECT_TRUE(Call.AnsiEnabled);
 }
 
 TEST_F(DropFilesTest, LongLinesKeep255CharactersAndTheRestIsSkipped) {
@@ -165,10 +177,6 @@ TEST_F(DropFilesTest, FileAsBbsesWriteIt) {
   z_inside[11] += "\x1a";  // a stray Ctrl-Z on line 12, more lines after it
   std::string z_inside_body;
   for (const std::string& line : z_inside) z_inside_body += line + "\r\n";
-  std::vector<std::string> first_lines = DoorSysLines();
-  first_lines.resize(18);
-  std::string z_after_18;
-  for (const std::string& line : first_lines) z_after_18 += line + "\r\n";
   const struct {
     const char* name;
     std::string bytes;
@@ -178,7 +186,6 @@ TEST_F(DropFilesTest, FileAsBbsesWriteIt) {
       {"CR CR LF ends one line", cr_cr_lf, 2, 45},
       {"Ctrl-Z inside a line that lines follow", z_inside_body, 2, 45},
       {"Ctrl-Z bytes at the end", body + "\x1a\x1a", 2, 45},
-      {"Ctrl-Z ends the file where no line follows", z_after_18 + "\x1a" + "45", 2, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,11 +228,13 @@ TEST_F(DropFilesTest, DoorSysReadErrorKeepsTheFieldsReadBefore) {
 
 TEST_F(DropFilesTest, NamesAreFoundWithoutRegardToCase) {
   fs::create_directories(dir_ / "drive_c" / "Bbs");
-  WriteFileBytes(dir_ / "drive_c" / "Bbs" / "Door.Sys", "COM1:\r\n2400\r\n");
+  std::string text;
+  for (const std::string& line : DoorSysLines()) text += line + "\r\n";
+  WriteFileBytes(dir_ / "drive_c" / "Bbs" / "Door.Sys", text);
   Call.DropPath = "c:\\BBS\\";
   EXPECT_EQ(-1, Read(ReadDoorSys));
-  EXPECT_EQ(1, Call.ComPort);
-  EXPECT_EQ(2400, Call.BaudRate);
+  EXPECT_EQ(2, Call.ComPort);
+  EXPECT_EQ("JOHN DOE", Call.UserName);
 }
 
 TEST_F(DropFilesTest, MissingFileMessageShowsTheUpperCasedPath) {
@@ -463,6 +472,138 @@ TEST_F(DropFilesTest, TheNodeIsReadWhereTheFileGivesIt) {
              {"BOARD", "SYSOP", "", "COM1", "2400", "0", "ANN", "READER", "CITY", "1", "20", "30"});
   EXPECT_EQ(-1, Read(ReadDorinfoDef));
   EXPECT_EQ(0, Call.Node);
+}
+
+// Each text format with its lines numbered and the items its reader takes filled in; `needed` is
+// the last line the reader takes, `number_last` whether that line holds a number.
+struct TextFormatCase {
+  DropFileReader reader;
+  const char* file;
+  std::vector<std::string> lines;
+  size_t needed;
+  bool number_last;
+  const char* read_error;
+};
+
+std::vector<TextFormatCase> TextFormats() {
+  std::vector<std::string> sfdoors(24, "0");
+  sfdoors[1] = "SAM SF";
+  sfdoors[6] = "25";
+  std::vector<std::string> tribbs(19, "0");
+  tribbs[1] = "TRI USER";
+  tribbs[6] = "40";
+  return {
+      {ReadDoorSys, "DOOR.SYS", DoorSysLines(), 20, false,
+       "\xFE ERROR: Could not read from file: NODE1\\DOOR.SYS"},
+      {ReadDorinfoDef, "DORINFO1.DEF",
+       {"B", "S", "N", "COM1", "2400", "0", "A", "B", "C", "1", "10", "5", "1"}, 12, true,
+       "\xFE ERROR reading from file: NODE1\\DORINFO1.DEF"},
+      {ReadCallinfoBbs, "CALLINFO.BBS", CallinfoLines(), 35, true,
+       "\xFE ERROR reading from file: NODE1\\CALLINFO.BBS!"},
+      {ReadSfdoorsDat, "SFDOORS.DAT", sfdoors, 24, true,
+       "\xFE ERROR reading from file: NODE1\\SFDOORS.DAT!"},
+      {ReadChainTxt, "CHAIN.TXT", ChainLines("3600"), 21, true,
+       "\xFE ERROR reading from file: NODE1\\CHAIN.TXT!"},
+      {ReadTribbsSys, "TRIBBS.SYS", tribbs, 13, true,
+       "\xFE ERROR reading from file: NODE1\\TRIBBS.SYS!"},
+      {ReadDoor32Sys, "DOOR32.SYS", {"0", "0", "0", "BBS", "1", "ANN", "", "5", "45", "1", "1"}, 10,
+       true, "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
+  };
+}
+
+std::string Joined(const std::vector<std::string>& lines, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count && i < lines.size(); ++i) text += lines[i] + "\r\n";
+  return text;
+}
+
+// A drop file that ends before the last line its reader takes is the file's read error, never a
+// call with no name and no time: empty, cut short, NUL-filled, or ending in blanks where the last
+// number should be. The lines after that one may be missing.
+TEST_F(DropFilesTest, FileEndingBeforeTheLinesTakenIsAReadError) {
+  for (const TextFormatCase& f : TextFormats()) {
+    SCOPED_TRACE(f.file);
+    ResetLocalScreen();
+    ResetCallState();
+    Call.DropPath = "node1\\";
+    WriteFileBytes(dir_ / "node1" / f.file, Joined(f.lines, f.needed));
+    EXPECT_EQ(-1, Read(f.reader));
+    EXPECT_NE("", Call.UserName);
+    EXPECT_NE(0, Call.TimeLimit);
+
+    std::vector<std::pair<const char*, std::string>> cut = {
+        {"0 bytes", ""},
+        {"one line", f.lines[0] + "\r\n"},
+        {"one line without its end", f.lines[0]},
+        {"NUL-filled", std::string(512, '\0')},
+        {"NUL-filled lines", Joined(std::vector<std::string>(f.needed, std::string(8, '\0')),
+                                    f.needed)},
+        {"last line taken missing", Joined(f.lines, f.needed - 1)},
+    };
+    if (f.number_last) {
+      std::vector<std::string> blank_last = f.lines;
+      blank_last[f.needed - 1] = "   ";
+      cut.emplace_back("last number blank", Joined(blank_last, f.needed));
+    }
+    for (const auto& [what, bytes] : cut) {
+      SCOPED_TRACE(what);
+      ResetLocalScreen();
+      WriteFileBytes(dir_ / "node1" / f.file, bytes);
+      EXPECT_EQ(0, Read(f.reader));
+      EXPECT_EQ(f.read_error, Row(1));
+      EXPECT_EQ(std::string::npos, Screen().find("time has expired"));
+    }
+  }
+}
+
+// A Ctrl-Z that no line end follows ends the file: the lines after it are not there.
+TEST_F(DropFilesTest, CtrlZBeforeTheLastLineTakenIsAReadError) {
+  WriteFileBytes(dir_ / "node1" / "DOOR.SYS", Joined(DoorSysLines(), 19) + "\x1a" + "GR");
+  EXPECT_EQ(0, Read(ReadDoorSys));
+  EXPECT_EQ("\xFE ERROR: Could not read from file: NODE1\\DOOR.SYS", Row(1));
+}
+
+// Whatever stands in a drop file's place that is not a regular file once links are followed is
+// the file's read error, met at once: a FIFO is never opened for a read that waits for a writer.
+TEST_F(DropFilesTest, SomethingOtherThanAFileIsTheReadError) {
+  const fs::path node = dir_ / "node1";
+  fs::create_directory(dir_ / "elsewhere");
+  const std::pair<const char*, std::function<void(const fs::path&)>> kinds[] = {
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(0, mkfifo(p.c_str(), 0600)); }},
+      {"a link to a FIFO",
+       [&](const fs::path& p) {
+         const fs::path fifo = dir_ / "elsewhere" / p.filename();
+         ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+         fs::create_symlink(fifo, p);
+       }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+  };
+  std::vector<std::tuple<DropFileReader, std::string, std::string>> files;
+  for (const TextFormatCase& f : TextFormats()) files.emplace_back(f.reader, f.file, f.read_error);
+  files.emplace_back(ReadPcboardSys, "PCBOARD.SYS",
+                     "\xFE ERROR reading from file: NODE1\\PCBOARD.SYS!");
+  files.emplace_back(ReadPcboardSys, "USERS", "\xFE ERROR reading from file: NODE1\\USERS!");
+  for (const auto& [reader, file, message] : files) {
+    for (const auto& [what, make] : kinds) {
+      SCOPED_TRACE(file + " as " + what);
+      ResetLocalScreen();
+      fs::remove_all(node);
+      fs::remove_all(dir_ / "elsewhere");
+      fs::create_directory(node);
+      fs::create_directory(dir_ / "elsewhere");
+      // PCBoard's other file is whole, so that the one in question is what fails.
+      std::string pcb(128, ' ');
+      pcb[23] = 1;  // the caller's record: 1
+      pcb[24] = 0;
+      WriteFileBytes(node / "PCBOARD.SYS", pcb);
+      WriteFileBytes(node / "USERS", std::string(800, '\0'));
+      fs::remove(node / file);
+      make(node / file);
+      EXPECT_EQ(0, Read(reader));
+      EXPECT_EQ(message, Row(1));
+    }
+  }
 }
 
 TEST_F(DropFilesTest, BinaryNoiseNeverBreaksAReader) {

@@ -121,6 +121,41 @@ TEST_F(InputTest, TimeAllowanceIsCheckedWhileWaiting) {
   EXPECT_NEAR(61.0, SecondsWaited(), 0.2);
 }
 
+// A caller who holds the door's output with XOFF and never resumes: the wait for the line runs
+// the call's limits as a key wait does, the held screen is given up, and the key wait after it
+// ends the call with the limit's message. Nothing held reaches the caller, and the ending's own
+// output, held too, does not wait.
+TEST_F(InputTest, HeldOutputEndsTheCallAtItsLimits) {
+  const struct {
+    const char* name;
+    int16_t minutes;
+    const char* message;
+    double limit_at;  // seconds into the hold
+  } cases[] = {
+      {"time", 2, "Sorry, your time has expired!", 120.0},
+      {"idle", 60, "Keyboard input time has expired!", 183.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetLocalScreen();
+    GoRemote();
+    Call.TimeLimit = c.minutes;
+    Call.LogonTime = TimeOfDay();
+    line_->Feed("\x13");
+    start_ms_ = clock_.NowMs();
+    EXPECT_EQ(0, RunUntilEnd([] {
+      DoorWrite("HELD CARD");
+      GetKey();
+    }));
+    EXPECT_EQ("22:1", Find(c.message));
+    // The limit met in the hold, then the 1000 ms pause after the message.
+    EXPECT_GE(SecondsWaited(), c.limit_at + 1.0);
+    EXPECT_LT(SecondsWaited(), c.limit_at + 1.5);
+    EXPECT_EQ("", line_->sent);
+    EXPECT_TRUE(XoffHeld());
+  }
+}
+
 TEST_F(InputTest, TakingAllTheTimeEndsTheCallAtOnce) {
   Call.TimeLimit = 30;
   for (int i = 0; i < 6; ++i) console_.PressExtended(kScanF6);

@@ -502,6 +502,37 @@ TEST_F(PtySerialPortTest, XoffHoldsAFlushUntilXon) {
   EXPECT_FALSE(ReceiveReady());  // XOFF and XON never reach the door
 }
 
+// Held in the kernel, a flush still runs the call's limits: with the caller's time used up it
+// gives up, drops what is unsent (XON then brings nothing), and a later flush does not wait.
+TEST_F(PtySerialPortTest, AHeldFlushGivesUpWhenTheTimeIsUsedUp) {
+  Hold();
+  Call.TimeLimit = 1;
+  Call.LogonTime = TimeOfDay() - 61;
+  std::atomic<int> flushes{0};
+  std::thread door([&] {
+    DoorWrite(BigScreen());
+    FlushOutput();
+    ++flushes;
+    DoorWrite("after the limit");
+    FlushOutput();
+    ++flushes;
+  });
+  // A generous bound against a hang; a hang-up frees the door should the limit not.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (flushes < 2 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool gave_up = flushes == 2;
+  if (!gave_up) pty_.CloseMaster();
+  door.join();
+  ASSERT_TRUE(gave_up) << "the held flush outlived the caller's time";
+  ASSERT_NE(nullptr, SendLimitPassed());
+  EXPECT_STREQ("Sorry, your time has expired!", SendLimitPassed());
+  EXPECT_EQ(0u, PendingOutput());
+  pty_.Send("\x11");
+  EXPECT_EQ("", pty_.Receive(std::chrono::milliseconds(300)));
+}
+
 TEST_F(PtySerialPortTest, HangUpDuringAHeldFlushEndsIt) {
   Hold();
   std::thread door([&] {
