@@ -245,7 +245,6 @@ void AddListing() {
 
 void EnterPhoneNumber(int16_t target) {
   ClearScreen();
-  PauseAfterCard = true;
   Add.duplicate_found = false;
   // A new listing starts empty, also in a reused slot: every field is asked below, and nothing
   // of an earlier listing may carry over into it.
@@ -299,8 +298,7 @@ void DuplicateNotice() {
   DoorWriteLn("Yes");
   ReadListing(Add.duplicate, CurrentListing);
   Delay(250);
-  PauseAfterCard = true;
-  ShowListingCard();
+  ShowListingCard(CardEnding::kPausePrompt);
 }
 
 void EnterListingDetails() {

@@ -97,17 +97,7 @@ TEST_F(DoorStateTest, ResetPutsEveryPieceBack) {
          CurrentListing.BoardName = "Left Over";
        },
        [] { return ListingCount == 0 && CurrentListing == ListingRecord{}; }},
-      {"card and scan",
-       [] {
-         PauseAfterCard = false;
-         ContinueAfterCard = true;
-         ScanPosition = 7;
-         CardsShown = 3;
-       },
-       [] {
-         return PauseAfterCard && !ContinueAfterCard && ScanPosition == 0 &&
-                CardsShown == 0;
-       }},
+      {"cards shown", [] { CardsShown = 3; }, [] { return CardsShown == 0; }},
       {"working program",
        [] {
          WorkingProgram = "/bin/true";

@@ -110,7 +110,7 @@ TEST_F(StoredTextTest, NoScreenSendsARecordsControlBytes) {
       {"card", " ",
        [] {
          ReadListing(1, CurrentListing);
-         ShowListingCard();
+         ShowListingCard(CardEnding::kPausePrompt);
        }},
       {"browse", "n", BrowseListings},
       {"search by name", "cevil\rnq", SearchListings},
@@ -147,8 +147,7 @@ TEST_F(StoredTextTest, EveryTextOfTheCardAndFormComesThroughFiltered) {
   Call.UserName = "The Sysop";
   IsSysop = true;
   ReadListing(1, CurrentListing);
-  PauseAfterCard = false;
-  ShowListingCard();
+  ShowListingCard(CardEnding::kNothing);
   const std::string card = TakeSent();
   // Name, number, city, state, hours, baud, storage, networks, sysop, software, pay rate,
   // support, the five comments and the info-by: every text the card shows but the ad file.
