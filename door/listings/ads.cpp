@@ -112,8 +112,9 @@ void DownloadAd() {
     Delay(1000);
     return;
   }
-  if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
-  SendAdFile();
+  const ProtocolPick pick = ProtocolChoice(TransferDirection::kSend);
+  if (pick.entry == 0) return;
+  SendAdFile(pick);
 }
 
 void UploadAd(ListingRecord& l) {
@@ -122,20 +123,20 @@ void UploadAd(ListingRecord& l) {
     if (pick.quit) l.AdFile.clear();
     return;
   }
-  ReceiveAdFile(l);
+  ReceiveAdFile(l, pick);
 }
 
 void UploadAd() { UploadAd(CurrentListing); }
 
-void SendAdFile() {
+void SendAdFile(const ProtocolPick& pick) {
   ClearScreen();
   DoorNewLine();
   DoorNewLine();
   if (!IsPlainFileName(CurrentListing.AdFile)) return;
-  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+  RunProgram(pick.program, pick.command + std::string(kAdFolder) + CurrentListing.AdFile);
 }
 
-void ReceiveAdFile(ListingRecord& l) {
+void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick) {
   std::string name;
   while (true) {
     name = AskAdName();
@@ -157,7 +158,7 @@ void ReceiveAdFile(ListingRecord& l) {
   l.AdFile = UpperCase(name);
   WriteListing(l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
-  RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + l.AdFile);
+  RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile);
   ClearScreen();
 }
 

@@ -33,14 +33,6 @@
 
 namespace bk {
 
-std::string WorkingProgram;
-std::string WorkingCommand;
-
-void ResetWorkingProgram() {
-  WorkingProgram.clear();
-  WorkingCommand.clear();
-}
-
 namespace {
 
 constexpr const char* kListFileName = "Bkeep.Lst";
@@ -252,8 +244,9 @@ std::string ProgramFromHere(const std::string& path) {
 void DownloadList() {
   const ListFolder folder;
   ExportList(folder.Name());
-  if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
-  SendList(folder.Name());
+  const ProtocolPick pick = ProtocolChoice(TransferDirection::kSend);
+  if (pick.entry == 0) return;
+  SendList(folder.Name(), pick);
 }
 
 void ExportList() {
@@ -296,24 +289,22 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   }
   if (pick.entry != 0) {
     const ProtocolEntry& entry = Protocols.Protocol[pick.entry - 1];
-    WorkingProgram = entry.Path;
-    WorkingCommand =
+    pick.program = entry.Path;
+    pick.command =
         direction == TransferDirection::kSend ? entry.SendCommand : entry.ReceiveCommand;
   }
   return pick;
 }
 
-void SendList() { SendList(Env.working_folder); }
-
-void SendList(const std::string& folder) {
+void SendList(const std::string& folder, const ProtocolPick& pick) {
   ClearScreen();
   const std::string archiver = ProgramFromHere(Protocols.ArchiverPath);
-  const std::string protocol = ProgramFromHere(WorkingProgram);
+  const std::string protocol = ProgramFromHere(pick.program);
   EndUnlessReachable(folder);
   ShowNotice(kZipNotice);
   RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst", folder);
   ShowNotice(kReceiveNotice);
-  RunProgram(protocol, WorkingCommand + " bbslist.zip", folder);
+  RunProgram(protocol, pick.command + " bbslist.zip", folder);
 }
 
 void RunProgram(const std::string& path, const std::string& params) {

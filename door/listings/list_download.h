@@ -6,16 +6,15 @@
 
 namespace bk {
 
-extern std::string WorkingProgram;
-extern std::string WorkingCommand;
-// No outside program chosen.
-void ResetWorkingProgram();
-
 enum class TransferDirection { kSend, kReceive };
 
+// The caller's answer to the protocol question, with the program it names and that program's
+// command line for the direction asked (both empty when no entry was picked).
 struct ProtocolPick {
   int entry = 0;      // 1-4, 0 for none
   bool quit = false;  // no entry because the caller pressed Q
+  std::string program;
+  std::string command;
 };
 
 // The export, the protocol question and the send, in a folder of the download's own (BK and six
@@ -26,9 +25,9 @@ void ExportList();
 // Bkeep.Lst in `folder`, which the download made for itself.
 void ExportList(const std::string& folder);
 ProtocolPick ProtocolChoice(TransferDirection direction);
-// Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it, both programs run in that folder.
-void SendList(const std::string& folder);
-void SendList();
+// Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it with the program `pick` names, both
+// programs run in that folder.
+void SendList(const std::string& folder, const ProtocolPick& pick);
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
 // shell, started in `folder` (the working folder when not given); in remote mode the caller's
 // line is its standard input and output. Waits; reads no result.

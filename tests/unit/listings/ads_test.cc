@@ -12,8 +12,10 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
+#include "door/data/protocol_table.h"
 #include "door/listings/list_download.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/program_path.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -168,7 +170,7 @@ TEST_F(AdsTest, AcceptedNameIsStoredUpperCaseBeforeTheTransfer) {
   programs_.on_run = [&](const FakePrograms::Call&) { stored_during = StoredAdFile(2); };
   RunWithKeys("anews.zip\r", [] { UploadAd(); });
   ASSERT_EQ(1u, programs_.calls.size());
-  EXPECT_EQ("c:\\bbs\\protocol\\dsz.exe", WorkingProgram);
+  EXPECT_EQ(ProgramFilePath(Protocols.Protocol[0].Path), programs_.calls[0].path);
   EXPECT_EQ((std::vector<std::string>{"port", "1", "rx", "ADS\\NEWS.ZIP"}),
             programs_.calls[0].args);
   EXPECT_EQ("NEWS.ZIP", stored_during);

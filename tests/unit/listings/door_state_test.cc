@@ -6,7 +6,6 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
@@ -98,12 +97,6 @@ TEST_F(DoorStateTest, ResetPutsEveryPieceBack) {
        },
        [] { return ListingCount == 0 && CurrentListing == ListingRecord{}; }},
       {"cards shown", [] { CardsShown = 3; }, [] { return CardsShown == 0; }},
-      {"working program",
-       [] {
-         WorkingProgram = "/bin/true";
-         WorkingCommand = "/bin/true x";
-       },
-       [] { return WorkingProgram.empty() && WorkingCommand.empty(); }},
       {"sysop", [] { IsSysop = true; }, [] { return !IsSysop; }},
       {"setup quit", [] { SetupQuit = true; }, [] { return !SetupQuit; }},
   };

@@ -219,8 +219,6 @@ TEST_F(ListDownloadTest, ProtocolQuestionKeys) {
     for (TransferDirection direction : {TransferDirection::kSend, TransferDirection::kReceive}) {
       SCOPED_TRACE(std::string(c.keys) +
                    (direction == TransferDirection::kSend ? " send" : " rcv"));
-      WorkingProgram = "before";
-      WorkingCommand = "before";
       ProtocolPick pick;
       RunWithKeys(c.keys, [&] { pick = ProtocolChoice(direction); });
       EXPECT_EQ(c.entry, pick.entry);
@@ -230,11 +228,11 @@ TEST_F(ListDownloadTest, ProtocolQuestionKeys) {
       ASSERT_NE(std::string::npos, sent.find(prompt));
       EXPECT_EQ(prompt + c.echo + (*c.echo ? kEol : ""), sent.substr(sent.find(prompt)));
       if (c.entry == 0) {
-        EXPECT_EQ("before", WorkingProgram);
-        EXPECT_EQ("before", WorkingCommand);
+        EXPECT_EQ("", pick.program);
+        EXPECT_EQ("", pick.command);
       } else {
-        EXPECT_EQ("c:\\bbs\\protocol\\dsz.exe", WorkingProgram);
-        EXPECT_EQ(direction == TransferDirection::kSend ? c.send : c.receive, WorkingCommand);
+        EXPECT_EQ("c:\\bbs\\protocol\\dsz.exe", pick.program);
+        EXPECT_EQ(direction == TransferDirection::kSend ? c.send : c.receive, pick.command);
       }
     }
   }
@@ -359,9 +357,7 @@ TEST_F(ListDownloadTest, ACallThatEndsDuringTheTransferStillRemovesItsFolder) {
 
 TEST_F(ListDownloadTest, NoticesInThePlainLook) {
   Call.AnsiEnabled = true;
-  WorkingProgram = "c:\\bbs\\protocol\\dsz.exe";
-  WorkingCommand = "port 1 sz -r";
-  SendList();
+  SendList(Env.working_folder, {4, false, "c:\\bbs\\protocol\\dsz.exe", "port 1 sz -r"});
   const std::string sent = TakeSent();
   auto notice = [](const std::string& lead, const std::string& text) {
     const std::string indent(21, ' ');
@@ -383,7 +379,7 @@ TEST_F(ListDownloadTest, NoticesInThePlainLook) {
 TEST_F(ListDownloadTest, NoticesInTheArtLook) {
   Call.AnsiEnabled = true;
   Colors.ExtendedAnsi = 1;
-  SendList();
+  SendList(Env.working_folder, ProtocolPick{});
   const std::string sent = TakeSent();
   const std::string zip = "\x1b[0;34;47m\x1b[6;26HPlease Hold, Zipping File\x1b[14;1H";
   const std::string receive = "\x1b[0;34;47m\x1b[6;23HPrepare to Receive BBSLIST.ZIP\x1b[15;1H";
