@@ -126,14 +126,13 @@ void UploadAd(ListingRecord& l) {
   ReceiveAdFile(l, pick);
 }
 
-void UploadAd() { UploadAd(CurrentListing); }
-
 void SendAdFile(const ProtocolPick& pick) {
   ClearScreen();
   DoorNewLine();
   DoorNewLine();
   if (!IsPlainFileName(CurrentListing.AdFile)) return;
-  RunProgram(pick.program, pick.command + std::string(kAdFolder) + CurrentListing.AdFile);
+  RunProgram(pick.program, pick.command + std::string(kAdFolder) + CurrentListing.AdFile,
+             Env.working_folder);
 }
 
 void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick) {
@@ -158,7 +157,7 @@ void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick) {
   l.AdFile = UpperCase(name);
   WriteListing(l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
-  RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile);
+  RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile, Env.working_folder);
   ClearScreen();
 }
 

@@ -13,7 +13,6 @@ void DownloadAd();
 // The ad upload for listing `l`, a listing in the file (its record is written once the ad's
 // name is accepted); a caller who quits the protocol menu leaves `l` without an ad.
 void UploadAd(ListingRecord& l);
-void UploadAd();  // for CurrentListing
 // The transfers with the protocol program the caller picked.
 void SendAdFile(const ProtocolPick& pick);
 void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick);

@@ -249,14 +249,16 @@ void DownloadList() {
   SendList(folder.Name(), pick);
 }
 
-void ExportList() {
-  if (DataFilePresent(kListFileName)) EraseDataFile(kListFileName);
-  ExportList(Env.working_folder);
-}
-
 void ExportList(const std::string& folder) {
   CountListings();
-  const std::string path = DataFilePath(folder, kListFileName);
+  // An old list goes first, whatever its letter case, so that the new one is made anew under
+  // the name the archiver's command line gives it; something there that is no file ends the door.
+  const std::string old = DataFilePath(folder, kListFileName);
+  std::error_code err;
+  if (std::filesystem::exists(std::filesystem::symlink_status(old, err))) {
+    EndOnFileError(kListFileName, EraseFile(old));
+  }
+  const std::string path = PathInFolder(folder, kListFileName);
   EndOnFileError(kListFileName, CreateEmpty(path));
   int64_t offset = 0;
   std::string text = ListHeader();
@@ -265,8 +267,7 @@ void ExportList(const std::string& folder) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;
     if (RawStatus(*record) == kStatusDeleted) continue;
-    CurrentListing = DecodeListing(*record);
-    AddListingLines(text, CurrentListing);
+    AddListingLines(text, DecodeListing(*record));
     if (text.size() >= kWriteChunk) WriteListPiece(path, offset, text);
   }
   WriteListPiece(path, offset, text);
@@ -290,8 +291,7 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   if (pick.entry != 0) {
     const ProtocolEntry& entry = Protocols.Protocol[pick.entry - 1];
     pick.program = entry.Path;
-    pick.command =
-        direction == TransferDirection::kSend ? entry.SendCommand : entry.ReceiveCommand;
+    pick.command = direction == TransferDirection::kSend ? entry.SendCommand : entry.ReceiveCommand;
   }
   return pick;
 }
@@ -305,10 +305,6 @@ void SendList(const std::string& folder, const ProtocolPick& pick) {
   RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst", folder);
   ShowNotice(kReceiveNotice);
   RunProgram(protocol, pick.command + " bbslist.zip", folder);
-}
-
-void RunProgram(const std::string& path, const std::string& params) {
-  RunProgram(path, params, Env.working_folder);
 }
 
 void RunProgram(const std::string& path, const std::string& params, const std::string& folder) {

@@ -20,18 +20,16 @@ struct ProtocolPick {
 // The export, the protocol question and the send, in a folder of the download's own (BK and six
 // characters, inside the working folder) that is removed afterwards.
 void DownloadList();
-// Bkeep.Lst in the working folder (an old one erased first).
-void ExportList();
-// Bkeep.Lst in `folder`, which the download made for itself.
+// Bkeep.Lst in `folder` (the download's own, or the working folder), made anew: an old list
+// there, in any letter case, is erased first.
 void ExportList(const std::string& folder);
 ProtocolPick ProtocolChoice(TransferDirection direction);
 // Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it with the program `pick` names, both
 // programs run in that folder.
 void SendList(const std::string& folder, const ProtocolPick& pick);
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
-// shell, started in `folder` (the working folder when not given); in remote mode the caller's
-// line is its standard input and output. Waits; reads no result.
+// shell, started in `folder`; in remote mode the caller's line is its standard input and
+// output. Waits; reads no result.
 void RunProgram(const std::string& path, const std::string& params, const std::string& folder);
-void RunProgram(const std::string& path, const std::string& params);
 
 }  // namespace bk

@@ -17,6 +17,7 @@
 #include "door/listings/main_menu.h"
 #include "door/listings/search.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
@@ -166,7 +167,7 @@ TEST_F(StoredTextTest, EveryTextOfTheCardAndFormComesThroughFiltered) {
 }
 
 TEST_F(StoredTextTest, ListFileHoldsNoControlBytesButItsLineEnds) {
-  ExportList();
+  ExportList(Env.working_folder);
   const std::string list = ReadFileBytes(dir_ / "Bkeep.Lst");
   ASSERT_NE(std::string::npos, list.find("BBSName        : Evil" + kShown)) << list;
   std::string stray;
