@@ -5,6 +5,7 @@
 
 #include "bench/bench_database.h"
 #include "door/listings/list_download.h"
+#include "door/runtime/environment.h"
 
 namespace bk {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 void BM_ExportList(benchmark::State& state) {
   BenchDoor door;
   door.Start();
-  for (auto _ : state) ExportList();
+  for (auto _ : state) ExportList(Env.working_folder);
   const auto bytes = std::filesystem::file_size(door.Folder() + "/Bkeep.Lst");
   if (bytes < static_cast<uintmax_t>(kMaxListings) * 100) state.SkipWithError("short export");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));

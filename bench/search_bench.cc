@@ -93,7 +93,7 @@ void BM_BrowseFirstCard(benchmark::State& state) {
     door.FreshCall();
     door.Line().Feed("n");
     BrowseListings();
-    benchmark::DoNotOptimize(ScanPosition);
+    benchmark::DoNotOptimize(CurrentListing.RecordNumber);
   }
   if (door.Line().sent.find("Board 1") == std::string::npos) {
     state.SkipWithError("the first card was not shown");

@@ -276,7 +276,6 @@ void AddListing() {
 
 void EnterPhoneNumber(int16_t target) {
   ClearScreen();
-  PauseAfterCard = true;
   Add.duplicate_found = false;
   // A new listing starts empty, also in a reused slot: every field is asked below, and nothing
   // of an earlier listing may carry over into it.
@@ -340,8 +339,7 @@ void DuplicateNotice() {
   DoorWriteLn("Yes");
   ReadListing(Add.duplicate, CurrentListing);
   Delay(250);
-  PauseAfterCard = true;
-  ShowListingCard();
+  ShowListingCard(CardEnding::kPausePrompt);
 }
 
 void EnterListingDetails() {

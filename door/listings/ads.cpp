@@ -113,8 +113,9 @@ void DownloadAd() {
     Delay(1000);
     return;
   }
-  if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
-  SendAdFile();
+  const ProtocolPick pick = ProtocolChoice(TransferDirection::kSend);
+  if (pick.entry == 0) return;
+  SendAdFile(pick);
 }
 
 void UploadAd(ListingRecord& l) {
@@ -123,25 +124,24 @@ void UploadAd(ListingRecord& l) {
     if (pick.quit) l.AdFile.clear();
     return;
   }
-  ReceiveAdFile(l);
+  ReceiveAdFile(l, pick);
 }
 
-void UploadAd() { UploadAd(CurrentListing); }
-
-void SendAdFile() {
+void SendAdFile(const ProtocolPick& pick) {
   ClearScreen();
   DoorNewLine();
   DoorNewLine();
   if (!IsPlainFileName(CurrentListing.AdFile)) return;
-  const int status =
-      RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + CurrentListing.AdFile);
+  const int status = RunProgram(
+      pick.program, pick.command + std::string(kAdFolder) + CurrentListing.AdFile,
+      Env.working_folder);
   if (status != 0) {
     TransferFailed("sending the ad of record " + IntToText(CurrentListing.RecordNumber),
-                   ProgramOutcome(status), WorkingProgram, WorkingCommand);
+                   ProgramOutcome(status), pick.program, pick.command);
   }
 }
 
-void ReceiveAdFile(ListingRecord& l) {
+void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick) {
   std::string name;
   while (true) {
     name = AskAdName();
@@ -163,13 +163,14 @@ void ReceiveAdFile(ListingRecord& l) {
   l.AdFile = UpperCase(name);
   WriteListing(l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
-  const int status = RunProgram(WorkingProgram, WorkingCommand + std::string(kAdFolder) + l.AdFile);
+  const int status =
+      RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile, Env.working_folder);
   // The listing names the ad file; the upload failed when the program did, or when that file
   // is not there after it.
   if (status != 0 || !AdFileExists(l.AdFile)) {
     const std::string why = status != 0 ? ProgramOutcome(status) : "no file arrived";
-    TransferFailed("receiving the ad of record " + IntToText(l.RecordNumber), why, WorkingProgram,
-                   WorkingCommand);
+    TransferFailed("receiving the ad of record " + IntToText(l.RecordNumber), why, pick.program,
+                   pick.command);
   }
   ClearScreen();
 }

@@ -3,7 +3,6 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
@@ -31,7 +30,6 @@ void ResetDoorState() {
   ResetListingState();
   // The listings and the setup.
   ResetCardState();
-  ResetWorkingProgram();
   ResetSysop();
   ResetSetupMenu();
 }

@@ -89,10 +89,8 @@ FormStore CheckedStore() {
     if (const int16_t taken = TakenNumber(CurrentListing); taken != 0) {
       // The notice may show the other listing in CurrentListing; the form goes on with this one.
       const ListingRecord editing = CurrentListing;
-      const bool pause = PauseAfterCard;
       RefuseTakenNumber(taken);
       CurrentListing = editing;
-      PauseAfterCard = pause;
       return false;
     }
     return true;
@@ -135,8 +133,7 @@ bool AskYesNo(std::string_view question) {
 }
 
 bool EditConfirm() {
-  PauseAfterCard = false;
-  ShowListingCard();
+  ShowListingCard(CardEnding::kNothing);
   if (!AskYesNo("Edit this Entry ")) return false;
   if (!EditRightsTest()) return false;
   EditListingForm(CurrentListing, CheckedStore());
@@ -144,7 +141,7 @@ bool EditConfirm() {
 }
 
 bool DeleteConfirm() {
-  ShowListingCard();
+  ShowListingCard(CardEnding::kNothing);
   if (!AskYesNo("Delete this Entry ")) return false;
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
@@ -185,20 +182,16 @@ void RunScanFeature(const ScanFeature& feature) {
   CountListings();
   ListingScan scan(ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
-    ScanPosition = static_cast<int16_t>(n);
-    const ListingBytes* record = scan.Record(ScanPosition);
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;
     if (!ContainsUpperCased(RawText(*record, L::kBoardName, L::kText60), wanted)) continue;
     // The listing is written back where it was read, whatever its own RecordNumber says, so a
     // damaged number can never make an edit or a deletion overwrite another listing.
-    CurrentListing = scan.Decode(ScanPosition);
+    CurrentListing = scan.Decode(static_cast<int16_t>(n));
     if (!feature.offered(CurrentListing)) continue;
     matched = true;
     Chosen = CurrentListing;
-    if (feature.confirm()) {
-      ScanPosition = ListingCount;
-      break;
-    }
+    if (feature.confirm()) break;
     // The caller spent a while at the card: the rest of the list is read afresh.
     scan.Forget();
   }
@@ -209,10 +202,7 @@ void RunScanFeature(const ScanFeature& feature) {
 
 void EditListing() { RunScanFeature(kEditFeature); }
 
-void DeleteListing() {
-  PauseAfterCard = false;
-  RunScanFeature(kDeleteFeature);
-}
+void DeleteListing() { RunScanFeature(kDeleteFeature); }
 
 void RefusalNotice() {
   if (ExtendedAnsiActive()) {

@@ -336,8 +336,6 @@ void ShowEntryForm(const ListingRecord& listing) {
   }
 }
 
-void ShowEntryForm() { ShowEntryForm(CurrentListing); }
-
 void EditListingForm() {
   FormStore in_place;
   in_place.save = [] { WriteListing(CurrentListing); };

@@ -26,7 +26,6 @@ struct FormStore {
 
 // The form over `listing`, one line a field.
 void ShowEntryForm(const ListingRecord& listing);
-void ShowEntryForm();  // over CurrentListing
 // The form loop over CurrentListing, a listing already in the file: Y to "Save Listing" writes
 // it in place.
 void EditListingForm();

@@ -35,14 +35,6 @@
 
 namespace bk {
 
-std::string WorkingProgram;
-std::string WorkingCommand;
-
-void ResetWorkingProgram() {
-  WorkingProgram.clear();
-  WorkingCommand.clear();
-}
-
 namespace {
 
 constexpr const char* kListFileName = "Bkeep.Lst";
@@ -258,18 +250,21 @@ std::string ProgramFromHere(const std::string& path) {
 void DownloadList() {
   const ListFolder folder;
   ExportList(folder.Name());
-  if (ProtocolChoice(TransferDirection::kSend).entry == 0) return;
-  SendList(folder.Name());
-}
-
-void ExportList() {
-  if (DataFilePresent(kListFileName)) EraseDataFile(kListFileName);
-  ExportList(Env.working_folder);
+  const ProtocolPick pick = ProtocolChoice(TransferDirection::kSend);
+  if (pick.entry == 0) return;
+  SendList(folder.Name(), pick);
 }
 
 void ExportList(const std::string& folder) {
   CountListings();
-  const std::string path = DataFilePath(folder, kListFileName);
+  // An old list goes first, whatever its letter case, so that the new one is made anew under
+  // the name the archiver's command line gives it; something there that is no file ends the door.
+  const std::string old = DataFilePath(folder, kListFileName);
+  std::error_code err;
+  if (std::filesystem::exists(std::filesystem::symlink_status(old, err))) {
+    EndOnFileError(kListFileName, EraseFile(old));
+  }
+  const std::string path = PathInFolder(folder, kListFileName);
   EndOnFileError(kListFileName, CreateEmpty(path));
   int64_t offset = 0;
   std::string text = ListHeader();
@@ -278,8 +273,7 @@ void ExportList(const std::string& folder) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;
     if (RawStatus(*record) == kStatusDeleted) continue;
-    CurrentListing = DecodeListing(*record);
-    AddListingLines(text, CurrentListing);
+    AddListingLines(text, DecodeListing(*record));
     if (text.size() >= kWriteChunk) WriteListPiece(path, offset, text);
   }
   WriteListPiece(path, offset, text);
@@ -302,19 +296,16 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   }
   if (pick.entry != 0) {
     const ProtocolEntry& entry = Protocols.Protocol[pick.entry - 1];
-    WorkingProgram = entry.Path;
-    WorkingCommand =
-        direction == TransferDirection::kSend ? entry.SendCommand : entry.ReceiveCommand;
+    pick.program = entry.Path;
+    pick.command = direction == TransferDirection::kSend ? entry.SendCommand : entry.ReceiveCommand;
   }
   return pick;
 }
 
-void SendList() { SendList(Env.working_folder); }
-
-void SendList(const std::string& folder) {
+void SendList(const std::string& folder, const ProtocolPick& pick) {
   ClearScreen();
   const std::string archiver = ProgramFromHere(Protocols.ArchiverPath);
-  const std::string protocol = ProgramFromHere(WorkingProgram);
+  const std::string protocol = ProgramFromHere(pick.program);
   EndUnlessReachable(folder);
   ShowNotice(kZipNotice);
   // A failed archiver is only logged: the send still runs, and fails itself when it finds no
@@ -325,9 +316,9 @@ void SendList(const std::string& folder) {
                                           Protocols.ArchiverPath + " " + Protocols.ArchiverCommand);
   }
   ShowNotice(kReceiveNotice);
-  const int sent = RunProgram(protocol, WorkingCommand + " bbslist.zip", folder);
+  const int sent = RunProgram(protocol, pick.command + " bbslist.zip", folder);
   if (sent != 0) {
-    TransferFailed("sending the list", ProgramOutcome(sent), WorkingProgram, WorkingCommand);
+    TransferFailed("sending the list", ProgramOutcome(sent), pick.program, pick.command);
   }
 }
 
@@ -343,10 +334,6 @@ void TransferFailed(std::string_view what, std::string_view why, const std::stri
   SetLightRed();
   DoorWriteLn(CenterText(kTransferFailedText));
   Delay(kTransferFailedPauseMs);
-}
-
-int RunProgram(const std::string& path, const std::string& params) {
-  return RunProgram(path, params, Env.working_folder);
 }
 
 int RunProgram(const std::string& path, const std::string& params, const std::string& folder) {

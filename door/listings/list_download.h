@@ -7,35 +7,32 @@
 
 namespace bk {
 
-extern std::string WorkingProgram;
-extern std::string WorkingCommand;
-// No outside program chosen.
-void ResetWorkingProgram();
-
 enum class TransferDirection { kSend, kReceive };
 
+// The caller's answer to the protocol question, with the program it names and that program's
+// command line for the direction asked (both empty when no entry was picked).
 struct ProtocolPick {
   int entry = 0;      // 1-4, 0 for none
   bool quit = false;  // no entry because the caller pressed Q
+  std::string program;
+  std::string command;
 };
 
 // The export, the protocol question and the send, in a folder of the download's own (BK and six
 // characters, inside the working folder) that is removed afterwards.
 void DownloadList();
-// Bkeep.Lst in the working folder (an old one erased first).
-void ExportList();
-// Bkeep.Lst in `folder`, which the download made for itself.
+// Bkeep.Lst in `folder` (the download's own, or the working folder), made anew: an old list
+// there, in any letter case, is erased first.
 void ExportList(const std::string& folder);
 ProtocolPick ProtocolChoice(TransferDirection direction);
-// Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it, both programs run in that folder.
-void SendList(const std::string& folder);
-void SendList();
+// Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it with the program `pick` names, both
+// programs run in that folder.
+void SendList(const std::string& folder, const ProtocolPick& pick);
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
-// shell, started in `folder` (the working folder when not given); in remote mode the caller's
+// shell, started in `folder`; in remote mode the caller's
 // line is its standard input and output. Waits, and returns the program's exit status (128 + the
 // signal that killed it), or -1 when it could not be started.
 int RunProgram(const std::string& path, const std::string& params, const std::string& folder);
-int RunProgram(const std::string& path, const std::string& params);
 
 // The text of the caller's line after a failed transfer.
 constexpr const char* kTransferFailedText = "Sorry, the transfer failed.";

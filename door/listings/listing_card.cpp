@@ -1,7 +1,6 @@
 // The listing card, its Continue prompt, and the browse of the whole list.
 #include "door/listings/listing_card.h"
 
-#include <cassert>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -19,17 +18,9 @@
 
 namespace bk {
 
-bool PauseAfterCard = true;
-bool ContinueAfterCard = false;
-int16_t ScanPosition = 0;
 int16_t CardsShown = 0;
 
-void ResetCardState() {
-  PauseAfterCard = true;
-  ContinueAfterCard = false;
-  ScanPosition = 0;
-  CardsShown = 0;
-}
+void ResetCardState() { CardsShown = 0; }
 
 namespace {
 
@@ -154,22 +145,28 @@ void WriteCardLines(bool info_by_in_input_color) {
   DoorWriteLn(l.InfoBy);
 }
 
-void ShowListingCard() {
+ContinueAnswer ShowListingCard(CardEnding ending) {
   if (CurrentListing.Status == kStatusDeleted) {
     NoMatchesBox();
-    return;
+    return ContinueAnswer::kNext;
   }
   ClearScreen();
   CountCard();
   WriteCardLines(true);
-  if (PauseAfterCard) {
-    RepeatChar(' ', 32);
-    PausePrompt();
+  switch (ending) {
+    case CardEnding::kNothing:
+      break;
+    case CardEnding::kPausePrompt:
+      RepeatChar(' ', 32);
+      PausePrompt();
+      break;
+    case CardEnding::kContinuePrompt:
+      return ContinuePrompt();
   }
-  if (ContinueAfterCard) ContinuePrompt();
+  return ContinueAnswer::kNext;
 }
 
-void ContinuePrompt() {
+ContinueAnswer ContinuePrompt() {
   DoorNewLine();
   UseDescriptionFieldColor();
   DoorWrite("Continue ");
@@ -196,11 +193,10 @@ void ContinuePrompt() {
         continue;
       case 'Y':
         EchoChoice("Yes");
-        return;
+        return ContinueAnswer::kNext;
       case 'N':
         EchoChoice("No");
-        ScanPosition = ListingCount;
-        return;
+        return ContinueAnswer::kStop;
       case 'D':
         EchoChoice("Download");
         if (HasAd(CurrentListing)) {
@@ -210,8 +206,7 @@ void ContinuePrompt() {
           DoorWriteLn("No ad available to download!");
           Delay(1000);
         }
-        --ScanPosition;
-        return;
+        return ContinueAnswer::kShowAgain;
     }
   }
 }
@@ -221,26 +216,22 @@ void BrowseListings() {
   const int16_t count = ListingCount;
   if (count <= 0) return;
   ListingScan scan(count);
-  for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
+  // The count taken here ends the browse; D at a card shows the same record again.
+  for (int32_t position = 1; position <= count;) {
     ClearScreen();
-    const ListingBytes* record = scan.Record(ScanPosition);
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
     if (record == nullptr) break;
+    ContinueAnswer answer = ContinueAnswer::kNext;
     if (RawStatus(*record) != kStatusDeleted) {
       CurrentListing = DecodeListing(*record);
       WriteCardLines(false);
-      ContinuePrompt();
+      answer = ContinuePrompt();
       // The next card is read as the file is after the caller's wait at this one.
       scan.Forget();
     }
-    if (ScanPosition >= count) break;
+    if (answer == ContinueAnswer::kStop) break;
+    if (answer == ContinueAnswer::kNext) ++position;
   }
-}
-
-int16_t NextScanPosition(int16_t count) {
-  // The Continue prompt leaves ScanPosition one below the record just shown (D), on it (Y) or at
-  // the count (N); the loops stop at the count, so the next read always lies in 1..count.
-  assert(ScanPosition < count);
-  return ScanPosition < 1 ? 1 : static_cast<int16_t>(ScanPosition + 1);
 }
 
 }  // namespace bk

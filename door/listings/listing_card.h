@@ -5,22 +5,25 @@
 
 namespace bk {
 
-extern bool PauseAfterCard;     // end the card with the pause prompt (default true)
-extern bool ContinueAfterCard;  // end the card with the Continue prompt (default false)
-extern int16_t ScanPosition;    // the record a whole-list scan is at
-extern int16_t CardsShown;      // cards drawn since the search that shows them reset it
-// Puts the four above back to their defaults.
+extern int16_t CardsShown;  // cards drawn since the search that shows them reset it
+// Puts CardsShown back to 0.
 void ResetCardState();
+
+// What follows a card's lines: nothing (its caller asks a question of its own), the pause
+// prompt, or the Continue prompt of a scan over the list.
+enum class CardEnding { kNothing, kPausePrompt, kContinuePrompt };
+
+// What the caller answered at the Continue prompt, for the scan that showed the card: go on to
+// the next record (Y), stop the scan (N), or show the same record again (D, after the ad).
+enum class ContinueAnswer { kNext, kStop, kShowAgain };
 
 // The fifteen card lines of CurrentListing; info_by_in_input_color picks the colour of the
 // "Info By" value (the card's input colour, or the description colour as the browse shows it).
 void WriteCardLines(bool info_by_in_input_color);
-void ShowListingCard();
-void ContinuePrompt();
+// The card of CurrentListing with `ending` after it (a deleted listing shows the no-matches
+// notice and nothing more); the Continue prompt's answer, kNext for the other endings.
+ContinueAnswer ShowListingCard(CardEnding ending);
+ContinueAnswer ContinuePrompt();
 void BrowseListings();
-
-// The record a whole-list scan over records 1..count examines next, after the Continue prompt
-// moved ScanPosition (call only while ScanPosition is below count): never outside 1..count.
-int16_t NextScanPosition(int16_t count);
 
 }  // namespace bk

@@ -180,8 +180,6 @@ void DrawMainMenu() {
 
 void MainMenuLoop() {
   for (;;) {
-    ContinueAfterCard = false;
-    PauseAfterCard = true;
     DrawMainMenu();
     WriteMenuPrompt();
     char key = GetChoice(IsSysop ? kSysopKeys : kCallerKeys);

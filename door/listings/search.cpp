@@ -178,22 +178,23 @@ void RunSearch(const Criterion& c) {
   CountListings();
   const int16_t count = ListingCount;
   ListingScan scan(count);
-  if (count >= 1) {
-    for (ScanPosition = 1;; ScanPosition = NextScanPosition(count)) {
-      const ListingBytes* record = scan.Record(ScanPosition);
-      if (record == nullptr) break;
-      if (Meets(c, entry, *record)) {
-        CurrentListing = DecodeListing(*record);
-        ShowListingCard();
-        // The caller may have spent a while at the card: what follows is read afresh.
-        scan.Forget();
-        // A hit counts even when the record is deleted; the speed search counts only cards.
-        if (c.rule != Rule::kSpeedRange && CardsShown < std::numeric_limits<int16_t>::max()) {
-          ++CardsShown;
-        }
+  // The count taken here ends the scan; D at a card examines the same record again.
+  for (int32_t position = 1; position <= count;) {
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
+    if (record == nullptr) break;
+    ContinueAnswer answer = ContinueAnswer::kNext;
+    if (Meets(c, entry, *record)) {
+      CurrentListing = DecodeListing(*record);
+      answer = ShowListingCard(CardEnding::kContinuePrompt);
+      // The caller may have spent a while at the card: what follows is read afresh.
+      scan.Forget();
+      // A hit counts even when the record is deleted; the speed search counts only cards.
+      if (c.rule != Rule::kSpeedRange && CardsShown < std::numeric_limits<int16_t>::max()) {
+        ++CardsShown;
       }
-      if (ScanPosition >= count) break;
     }
+    if (answer == ContinueAnswer::kStop) break;
+    if (answer == ContinueAnswer::kNext) ++position;
   }
   if (CardsShown < 1) NoMatchesBox();
 }
@@ -234,8 +235,6 @@ void SearchListings() {
       if (c.key != key) continue;
       EchoChoice(c.echo);
       ClearScreen();
-      PauseAfterCard = false;
-      ContinueAfterCard = true;
       RunSearch(c);
     }
   }

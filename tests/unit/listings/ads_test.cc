@@ -12,10 +12,12 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
+#include "door/data/protocol_table.h"
 #include "door/listings/list_download.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
+#include "door/runtime/program_path.h"
 #include "door/runtime/text.h"
 #include "tests/unit/door_test.h"
 
@@ -157,7 +159,7 @@ TEST_F(AdsTest, UploadProtocolAnswersWithoutAnEntry) {
        {AnswerCase{"q", ""}, AnswerCase{"?", "OLD.ZIP"}, AnswerCase{"z", "OLD.ZIP"}}) {
     SCOPED_TRACE(c.key);
     CurrentListing.AdFile = "OLD.ZIP";
-    RunWithKeys(c.key, [] { UploadAd(); });
+    RunWithKeys(c.key, [] { UploadAd(CurrentListing); });
     EXPECT_EQ(c.ad_after, CurrentListing.AdFile);
     EXPECT_TRUE(programs_.calls.empty());
     EXPECT_EQ(before, FileBytes());
@@ -169,9 +171,9 @@ TEST_F(AdsTest, AcceptedNameIsStoredUpperCaseBeforeTheTransfer) {
   const std::string before = FileBytes();
   std::string stored_during;
   programs_.on_run = [&](const FakePrograms::Call&) { stored_during = StoredAdFile(2); };
-  RunWithKeys("anews.zip\r", [] { UploadAd(); });
+  RunWithKeys("anews.zip\r", [] { UploadAd(CurrentListing); });
   ASSERT_EQ(1u, programs_.calls.size());
-  EXPECT_EQ("c:\\bbs\\protocol\\dsz.exe", WorkingProgram);
+  EXPECT_EQ(ProgramFilePath(Protocols.Protocol[0].Path), programs_.calls[0].path);
   EXPECT_EQ((std::vector<std::string>{"port", "1", "rx", "ADS\\NEWS.ZIP"}),
             programs_.calls[0].args);
   EXPECT_EQ("NEWS.ZIP", stored_during);
@@ -203,7 +205,7 @@ TEST_F(AdsTest, RefusedNamesAskAgain) {
     WriteDatabase({Listing("Taken", "TAKEN.ZIP"), Listing("Mine", "")}, 2);
     programs_.calls.clear();
     TakeSent();
-    RunWithKeys("d" + c.keys, [] { UploadAd(); });
+    RunWithKeys("d" + c.keys, [] { UploadAd(CurrentListing); });
     const std::string sent = TakeSent();
     EXPECT_EQ(c.wildcards, Count(sent, kWildcards));
     EXPECT_EQ(c.duplicates, Count(sent, kDuplicate));
@@ -224,7 +226,7 @@ TEST_F(AdsTest, UniquenessScanCountsEveryRecordHoldingTheName) {
   CurrentListing.AdFile = "";  // the form emptied it; the file still holds OLD.ZIP
   const std::string before = FileBytes();
   const int64_t start = clock_.NowMs();
-  RunWithKeys("ddup.zip\rold.zip\r\r", [] { UploadAd(); });
+  RunWithKeys("ddup.zip\rold.zip\r\r", [] { UploadAd(CurrentListing); });
   const std::string sent = TakeSent();
   EXPECT_EQ(4, Count(sent, kDuplicate));
   EXPECT_GE(clock_.NowMs() - start, 4 * 2000);
@@ -252,7 +254,7 @@ TEST_F(AdsTest, AcceptedNamesOfEveryShape) {
     SCOPED_TRACE(c.typed);
     WriteDatabase({Listing("Mine", "")}, 1);
     programs_.calls.clear();
-    RunWithKeys(std::string("d") + c.typed + "\r", [] { UploadAd(); });
+    RunWithKeys(std::string("d") + c.typed + "\r", [] { UploadAd(CurrentListing); });
     ASSERT_EQ(1u, programs_.calls.size());
     EXPECT_EQ(std::string("ADS\\") + c.stored, programs_.calls[0].args.back());
     EXPECT_EQ(c.stored, StoredAdFile(1));
@@ -263,7 +265,7 @@ TEST_F(AdsTest, AcceptedNamesOfEveryShape) {
 TEST_F(AdsTest, EmptyNameLeavesEverythingAsItWas) {
   WriteDatabase({Listing("Mine", "KEEP.ZIP")}, 1);
   const std::string before = FileBytes();
-  RunWithKeys("d\r", [] { UploadAd(); });
+  RunWithKeys("d\r", [] { UploadAd(CurrentListing); });
   EXPECT_EQ("KEEP.ZIP", CurrentListing.AdFile);
   EXPECT_TRUE(programs_.calls.empty());
   EXPECT_EQ(before, FileBytes());
@@ -272,7 +274,7 @@ TEST_F(AdsTest, EmptyNameLeavesEverythingAsItWas) {
 TEST_F(AdsTest, NamePromptInBothLooks) {
   Call.AnsiEnabled = true;
   WriteDatabase({Listing("Mine", "")}, 1);
-  RunWithKeys("d\r", [] { UploadAd(); });
+  RunWithKeys("d\r", [] { UploadAd(CurrentListing); });
   std::string sent = TakeSent();
   const std::string abort_line = std::string(32, ' ') + "[ENTER] to abort";
   const std::string plain =
@@ -281,7 +283,7 @@ TEST_F(AdsTest, NamePromptInBothLooks) {
   EXPECT_NE(std::string::npos, sent.find(plain)) << sent;
 
   Colors.ExtendedAnsi = 1;
-  RunWithKeys("d\r", [] { UploadAd(); });
+  RunWithKeys("d\r", [] { UploadAd(CurrentListing); });
   sent = TakeSent();
   const std::string art =
       kCyan + abort_line + "\x1b[0;37;40m\r\n" + kCyan + "\x1b[6;18H\x1b[0;34;47m" + kPrompt;

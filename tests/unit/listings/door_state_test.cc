@@ -6,7 +6,6 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
@@ -97,23 +96,7 @@ TEST_F(DoorStateTest, ResetPutsEveryPieceBack) {
          CurrentListing.BoardName = "Left Over";
        },
        [] { return ListingCount == 0 && CurrentListing == ListingRecord{}; }},
-      {"card and scan",
-       [] {
-         PauseAfterCard = false;
-         ContinueAfterCard = true;
-         ScanPosition = 7;
-         CardsShown = 3;
-       },
-       [] {
-         return PauseAfterCard && !ContinueAfterCard && ScanPosition == 0 &&
-                CardsShown == 0;
-       }},
-      {"working program",
-       [] {
-         WorkingProgram = "/bin/true";
-         WorkingCommand = "/bin/true x";
-       },
-       [] { return WorkingProgram.empty() && WorkingCommand.empty(); }},
+      {"cards shown", [] { CardsShown = 3; }, [] { return CardsShown == 0; }},
       {"sysop", [] { IsSysop = true; }, [] { return !IsSysop; }},
       {"setup quit", [] { SetupQuit = true; }, [] { return !SetupQuit; }},
   };

@@ -258,6 +258,44 @@ TEST_F(EditDeleteTest, EditEndsTheScanAfterTheFormWhateverItsAnswer) {
   EXPECT_EQ(before, FileBytes());
 }
 
+// One call through the main menu: a search's cards end with the Continue prompt, and the cards
+// that delete, edit and the add's duplicate notice show afterwards end as each of them asks.
+TEST_F(EditDeleteTest, EachCardEndsAsItsFeatureAsksAfterASearch) {
+  BeCaller();
+  const std::string keys = std::string("SCdelta\rnQ") + "Ddelta\rN" + "Edelta\rN" + "A" +
+                           NumberKeys("813", "555", "0100") + "Y " + "Q";
+  ASSERT_EQ(-1, RunWithKeys(keys, MainMenuLoop));
+  const std::string sent = TakeSent();
+  // What a card's last line is followed by, up to the next question, for each card in turn.
+  std::vector<std::string> endings;
+  const std::string last_line = "Info By        ";
+  for (size_t at = sent.find(last_line); at != std::string::npos;
+       at = sent.find(last_line, at + 1)) {
+    const size_t next = sent.find("\r\n", at);
+    ASSERT_NE(std::string::npos, next);
+    endings.push_back(sent.substr(next + 2, 160));
+  }
+  ASSERT_EQ(4u, endings.size()) << "the search's, delete's, edit's and duplicate's cards";
+  const struct {
+    const char* card;
+    const char* question;  // the first question after the card
+  } kEndings[] = {
+      {"search", "Continue "},
+      {"delete", "Delete this Entry "},
+      {"edit", "Edit this Entry "},
+      {"duplicate", "PAUSE"},
+  };
+  for (size_t i = 0; i < std::size(kEndings); ++i) {
+    SCOPED_TRACE(kEndings[i].card);
+    const std::string& after = endings[i];
+    const size_t question = after.find(kEndings[i].question);
+    ASSERT_NE(std::string::npos, question) << after;
+    for (const char* other : {"Continue ", "PAUSE", "this Entry"}) {
+      EXPECT_EQ(std::string::npos, after.substr(0, question).find(other)) << after;
+    }
+  }
+}
+
 // A caller's whole round: add a listing, edit it, delete it, and the next add takes its slot.
 TEST_F(EditDeleteTest, AddEditDeleteRoundTrip) {
   BeCaller();

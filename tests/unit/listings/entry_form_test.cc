@@ -47,7 +47,7 @@ class EntryFormTest : public ListingFileTest {
 
 TEST_F(EntryFormTest, FormShowsEveryFieldBehindItsLetterAndNoInfoBy) {
   CurrentListing.AdFile = "NEWS.ZIP";
-  ShowEntryForm();
+  ShowEntryForm(CurrentListing);
   const std::vector<std::string> expected = {
       "A> BBS Name       : Harbour Lights",
       "B> Number         : (813) 555-0100",
@@ -77,7 +77,7 @@ TEST_F(EntryFormTest, FormShowsEveryFieldBehindItsLetterAndNoInfoBy) {
   CurrentListing.PayRequired = 2;
   CurrentListing.Comment = {};
   CurrentListing.AdFile = "none";
-  ShowEntryForm();
+  ShowEntryForm(CurrentListing);
   EXPECT_EQ("K> Pay Rate(s)    : Free Access", Row(11));
   EXPECT_EQ("M> Comments       : None!", Row(13));
   EXPECT_EQ("N> Attached File  : None!", Row(14));
@@ -88,7 +88,7 @@ TEST_F(EntryFormTest, FormShowsEveryFieldBehindItsLetterAndNoInfoBy) {
 TEST_F(EntryFormTest, FormLinesInTheirColours) {
   GoRemote();
   CurrentListing.AdFile = "NEWS.ZIP";
-  ShowEntryForm();
+  ShowEntryForm(CurrentListing);
   const std::string sent = TakeSent();
   EXPECT_NE(std::string::npos,
             sent.find(kLetter + "A" + kAccent + "> " + kField + "BBS Name       " + kWhite + ": " +

@@ -124,7 +124,9 @@ TEST_F(ListDownloadTest, ExportWritesEveryLiveListingInItsLayout) {
   free.AdFile = "";
   WriteDatabase(
       {Listing("Harbour Lights", kStatusEntered), Listing("Gone", kStatusDeleted), built_in, free});
-  ExportList();
+  CurrentListing = Listing("On The Card", kStatusEntered);
+  ExportList(Env.working_folder);
+  EXPECT_EQ("On The Card", CurrentListing.BoardName) << "the export reads into a record of its own";
 
   const std::string list = List();
   ExpectHeader(list);
@@ -175,17 +177,17 @@ TEST_F(ListDownloadTest, ExportWritesEveryLiveListingInItsLayout) {
 }
 
 TEST_F(ListDownloadTest, ExportOfNoLiveListingIsTheHeaderAlone) {
-  ExportList();  // no database at all
+  ExportList(Env.working_folder);  // no database at all
   ExpectHeader(List());
   EXPECT_EQ(HeaderSize(), List().size());
   WriteDatabase({Listing("Gone", kStatusDeleted), Listing("Also gone", kStatusDeleted)});
-  ExportList();
+  ExportList(Env.working_folder);
   EXPECT_EQ(HeaderSize(), List().size());
 }
 
 TEST_F(ListDownloadTest, ExportReplacesAnOldListInAnyLetterCase) {
   WriteFileBytes(dir_ / "BKEEP.LST", std::string(100000, 'x'));
-  ExportList();
+  ExportList(Env.working_folder);
   std::vector<std::string> names;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_)) {
     names.push_back(e.path().filename().string());
@@ -196,7 +198,7 @@ TEST_F(ListDownloadTest, ExportReplacesAnOldListInAnyLetterCase) {
 
 TEST_F(ListDownloadTest, ExportThatCannotWriteTheListEndsTheDoor) {
   fs::create_directory(dir_ / "Bkeep.Lst");
-  EXPECT_EQ(5, RunUntilEnd([] { ExportList(); }));
+  EXPECT_EQ(5, RunUntilEnd([] { ExportList(Env.working_folder); }));
 }
 
 TEST_F(ListDownloadTest, ProtocolQuestionKeys) {
@@ -221,8 +223,6 @@ TEST_F(ListDownloadTest, ProtocolQuestionKeys) {
     for (TransferDirection direction : {TransferDirection::kSend, TransferDirection::kReceive}) {
       SCOPED_TRACE(std::string(c.keys) +
                    (direction == TransferDirection::kSend ? " send" : " rcv"));
-      WorkingProgram = "before";
-      WorkingCommand = "before";
       ProtocolPick pick;
       RunWithKeys(c.keys, [&] { pick = ProtocolChoice(direction); });
       EXPECT_EQ(c.entry, pick.entry);
@@ -232,11 +232,11 @@ TEST_F(ListDownloadTest, ProtocolQuestionKeys) {
       ASSERT_NE(std::string::npos, sent.find(prompt));
       EXPECT_EQ(prompt + c.echo + (*c.echo ? kEol : ""), sent.substr(sent.find(prompt)));
       if (c.entry == 0) {
-        EXPECT_EQ("before", WorkingProgram);
-        EXPECT_EQ("before", WorkingCommand);
+        EXPECT_EQ("", pick.program);
+        EXPECT_EQ("", pick.command);
       } else {
-        EXPECT_EQ("c:\\bbs\\protocol\\dsz.exe", WorkingProgram);
-        EXPECT_EQ(direction == TransferDirection::kSend ? c.send : c.receive, WorkingCommand);
+        EXPECT_EQ("c:\\bbs\\protocol\\dsz.exe", pick.program);
+        EXPECT_EQ(direction == TransferDirection::kSend ? c.send : c.receive, pick.command);
       }
     }
   }
@@ -361,9 +361,7 @@ TEST_F(ListDownloadTest, ACallThatEndsDuringTheTransferStillRemovesItsFolder) {
 
 TEST_F(ListDownloadTest, NoticesInThePlainLook) {
   Call.AnsiEnabled = true;
-  WorkingProgram = "c:\\bbs\\protocol\\dsz.exe";
-  WorkingCommand = "port 1 sz -r";
-  SendList();
+  SendList(Env.working_folder, {4, false, "c:\\bbs\\protocol\\dsz.exe", "port 1 sz -r"});
   const std::string sent = TakeSent();
   auto notice = [](const std::string& lead, const std::string& text) {
     const std::string indent(21, ' ');
@@ -385,7 +383,7 @@ TEST_F(ListDownloadTest, NoticesInThePlainLook) {
 TEST_F(ListDownloadTest, NoticesInTheArtLook) {
   Call.AnsiEnabled = true;
   Colors.ExtendedAnsi = 1;
-  SendList();
+  SendList(Env.working_folder, ProtocolPick{});
   const std::string sent = TakeSent();
   const std::string zip = "\x1b[0;34;47m\x1b[6;26HPlease Hold, Zipping File\x1b[14;1H";
   const std::string receive = "\x1b[0;34;47m\x1b[6;23HPrepare to Receive BBSLIST.ZIP\x1b[15;1H";
@@ -400,8 +398,8 @@ TEST_F(ListDownloadTest, NoticesInTheArtLook) {
 }
 
 TEST_F(ListDownloadTest, RunProgramSplitsOnBlanksAndInterpretsNothing) {
-  RunProgram("/opt/x/prog", "  port 1  sz\t-r $(rm -rf x);|&  *.* ");
-  RunProgram("/opt/x/prog", "");
+  RunProgram("/opt/x/prog", "  port 1  sz\t-r $(rm -rf x);|&  *.* ", Env.working_folder);
+  RunProgram("/opt/x/prog", "", Env.working_folder);
   ASSERT_EQ(2u, programs_.calls.size());
   EXPECT_EQ("/opt/x/prog", programs_.calls[0].path);
   EXPECT_EQ((std::vector<std::string>{"port", "1", "sz", "-r", "$(rm", "-rf", "x);|&", "*.*"}),
@@ -412,7 +410,7 @@ TEST_F(ListDownloadTest, RunProgramSplitsOnBlanksAndInterpretsNothing) {
 
 TEST_F(ListDownloadTest, RunProgramInLocalModeHandsTheTerminalOver) {
   Call.BaudRate = 0;
-  RunProgram("/opt/x/prog", "a");
+  RunProgram("/opt/x/prog", "a", Env.working_folder);
   ASSERT_EQ(1u, programs_.calls.size());
   EXPECT_EQ(1, console_.suspends);
   EXPECT_EQ(-1, programs_.calls[0].stdio_fd);  // the fake console names no terminal
@@ -432,7 +430,7 @@ TEST_F(ListDownloadTest, RunProgramDropsWhatTheTransferLeftOnTheLine) {
   // A key the door took in before the program started stays for the next question.
   line_->Feed("N");
   ASSERT_TRUE(ReceiveReady());
-  RunProgram("/opt/x/prog", "");
+  RunProgram("/opt/x/prog", "", Env.working_folder);
   EXPECT_EQ('N', ReceiveByte());
   EXPECT_FALSE(ReceiveReady());
   line_->Feed("Y");
@@ -441,7 +439,7 @@ TEST_F(ListDownloadTest, RunProgramDropsWhatTheTransferLeftOnTheLine) {
   // A line that never falls quiet does not hold the door for long.
   clock_.on_wait = [&] { line_->Feed("x"); };
   const int64_t start = clock_.NowMs();
-  RunProgram("/opt/x/prog", "");
+  RunProgram("/opt/x/prog", "", Env.working_folder);
   clock_.on_wait = nullptr;
   EXPECT_LE(clock_.NowMs() - start, 6000);
   EXPECT_GE(clock_.NowMs() - start, 4000);
@@ -455,10 +453,11 @@ TEST_F(ListDownloadTest, RunProgramGivesTheChildTheCallersLine) {
   AttachLine(std::move(device));
   std::unique_ptr<Programs> real = NewPosixPrograms();
   Env.programs = real.get();
-  RunProgram("/bin/echo", "a;b $(x) 'c' `y`");
+  RunProgram("/bin/echo", "a;b $(x) 'c' `y`", Env.working_folder);
   EXPECT_NE(std::string::npos,
             pty.ReceiveUntil("`y`", std::chrono::seconds(10)).find("a;b $(x) 'c' `y`"));
-  RunProgram("/nonexistent/dsz.exe", "port 1 sz x");  // nothing to start: the door goes on
+  // Nothing to start: the door goes on.
+  RunProgram("/nonexistent/dsz.exe", "port 1 sz x", Env.working_folder);
   Env.programs = &programs_;
 }
 

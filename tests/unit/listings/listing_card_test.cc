@@ -100,8 +100,10 @@ TEST_F(CardTest, CardWithoutAnsiSendsNoEscape) {
 TEST_F(CardTest, ShowListingCardCountsAndPauses) {
   GoRemote();
   CurrentListing = SampleListing();
-  RunWithKeys(" ", [] { ShowListingCard(); });
+  ContinueAnswer answer = ContinueAnswer::kStop;
+  RunWithKeys(" ", [&] { answer = ShowListingCard(CardEnding::kPausePrompt); });
   std::string sent = TakeSent();
+  EXPECT_EQ(ContinueAnswer::kNext, answer);
   EXPECT_EQ(1, CardsShown);
   EXPECT_EQ(0u, sent.find(kWhite + "\x1b[2J")) << "the card starts with a clear";
   size_t info = sent.find("Joe Caller");
@@ -115,16 +117,27 @@ TEST_F(CardTest, ShowListingCardWithContinueOnly) {
   GoRemote();
   Call.AnsiEnabled = false;
   CurrentListing = SampleListing();
-  PauseAfterCard = false;
-  ContinueAfterCard = true;
-  ScanPosition = 3;
-  ListingCount = 5;
-  RunWithKeys("n", [] { ShowListingCard(); });
+  ContinueAnswer answer = ContinueAnswer::kNext;
+  RunWithKeys("n", [&] { answer = ShowListingCard(CardEnding::kContinuePrompt); });
   std::string sent = TakeSent();
   EXPECT_EQ(std::string::npos, sent.find("PAUSE"));
   EXPECT_NE(std::string::npos,
             sent.find("Info By        : Joe Caller\r\n\r\nContinue [Y/N/D/?] : No\r\n"));
-  EXPECT_EQ(5, ScanPosition);
+  EXPECT_EQ(ContinueAnswer::kStop, answer);
+}
+
+TEST_F(CardTest, ShowListingCardWithNothingAfterIt) {
+  GoRemote();
+  Call.AnsiEnabled = false;
+  CurrentListing = SampleListing();
+  ContinueAnswer answer = ContinueAnswer::kStop;
+  RunWithKeys("", [&] { answer = ShowListingCard(CardEnding::kNothing); });
+  const std::string sent = TakeSent();
+  EXPECT_EQ(ContinueAnswer::kNext, answer);
+  EXPECT_EQ(1, CardsShown);
+  const std::string last = "Info By        : Joe Caller\r\n";
+  ASSERT_GE(sent.size(), last.size());
+  EXPECT_EQ(last, sent.substr(sent.size() - last.size())) << "the card's lines and no prompt";
 }
 
 TEST_F(CardTest, DeletedListingShowsOnlyTheNoMatchesNotice) {
@@ -132,10 +145,11 @@ TEST_F(CardTest, DeletedListingShowsOnlyTheNoMatchesNotice) {
   Call.AnsiEnabled = false;
   CurrentListing = SampleListing();
   CurrentListing.Status = kStatusDeleted;
-  ContinueAfterCard = true;
   CardsShown = 2;
-  RunWithKeys(" ", [] { ShowListingCard(); });
+  ContinueAnswer answer = ContinueAnswer::kStop;
+  RunWithKeys(" ", [&] { answer = ShowListingCard(CardEnding::kContinuePrompt); });
   std::string sent = TakeSent();
+  EXPECT_EQ(ContinueAnswer::kNext, answer) << "the scan goes on past it";
   EXPECT_EQ(2, CardsShown);
   EXPECT_NE(std::string::npos, sent.find("No Matches Found"));
   EXPECT_EQ(std::string::npos, sent.find("BBS Name"));
@@ -146,9 +160,8 @@ TEST_F(CardTest, DeletedListingShowsOnlyTheNoMatchesNotice) {
 TEST_F(CardTest, CardsShownStopsAtItsLargestValue) {
   GoRemote();
   CurrentListing = SampleListing();
-  PauseAfterCard = false;
   CardsShown = 32767;
-  ShowListingCard();
+  ShowListingCard(CardEnding::kNothing);
   EXPECT_EQ(32767, CardsShown);
 }
 
@@ -157,25 +170,26 @@ TEST_F(CardTest, ContinuePromptAnswers) {
   Call.AnsiEnabled = false;
   CurrentListing = SampleListing();
   CurrentListing.AdFile = "none";
-  ListingCount = 9;
   struct Answer {
     const char* keys;
-    int16_t position_after;  // starting from 4
+    ContinueAnswer answer;
     const char* sent;
   };
   const Answer kAnswers[] = {
-      {"y", 4, "\r\nContinue [Y/N/D/?] : Yes\r\n"},
-      {"xN", 9, "\r\nContinue [Y/N/D/?] : No\r\n"},
-      {"d", 3, "\r\nContinue [Y/N/D/?] : Download\r\n\r\nNo ad available to download!\r\n"},
-      {"?y", 4, "\r\nContinue [Y/N/D/?] : Menu\r\nY)es N)o D)ownload Ad ?)Menu : Yes\r\n"},
+      {"y", ContinueAnswer::kNext, "\r\nContinue [Y/N/D/?] : Yes\r\n"},
+      {"xN", ContinueAnswer::kStop, "\r\nContinue [Y/N/D/?] : No\r\n"},
+      {"d", ContinueAnswer::kShowAgain,
+       "\r\nContinue [Y/N/D/?] : Download\r\n\r\nNo ad available to download!\r\n"},
+      {"?y", ContinueAnswer::kNext,
+       "\r\nContinue [Y/N/D/?] : Menu\r\nY)es N)o D)ownload Ad ?)Menu : Yes\r\n"},
   };
   for (const Answer& a : kAnswers) {
     SCOPED_TRACE(a.keys);
-    ScanPosition = 4;
     int64_t before = clock_.NowMs();
-    RunWithKeys(a.keys, [] { ContinuePrompt(); });
+    ContinueAnswer answer = ContinueAnswer::kNext;
+    RunWithKeys(a.keys, [&] { answer = ContinuePrompt(); });
     EXPECT_EQ(a.sent, TakeSent());
-    EXPECT_EQ(a.position_after, ScanPosition);
+    EXPECT_EQ(a.answer, answer);
     if (a.keys[0] == 'd') {
       EXPECT_GE(clock_.NowMs() - before, 1250) << "echo wait and notice";
     }
@@ -202,14 +216,14 @@ TEST_F(CardTest, ContinueDownloadRunsTheAdTransfer) {
   GoRemote();
   Call.AnsiEnabled = false;
   CurrentListing = SampleListing();  // NEWS.ZIP
-  ListingCount = 2;
-  ScanPosition = 2;
-  RunWithKeys("dd", [] { ContinuePrompt(); });  // D, then ZModem at the protocol question
+  ContinueAnswer answer = ContinueAnswer::kNext;
+  // D, then ZModem at the protocol question
+  RunWithKeys("dd", [&] { answer = ContinuePrompt(); });
   ASSERT_EQ(1u, programs_.calls.size());
   const auto& args = programs_.calls[0].args;
   ASSERT_FALSE(args.empty());
   EXPECT_EQ("ADS\\NEWS.ZIP", args.back());
-  EXPECT_EQ(1, ScanPosition);
+  EXPECT_EQ(ContinueAnswer::kShowAgain, answer);
 }
 
 TEST_F(CardTest, BrowseOfAnEmptyOrMissingDatabaseReturnsAtOnce) {

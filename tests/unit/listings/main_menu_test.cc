@@ -9,7 +9,6 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
-#include "door/listings/listing_card.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/environment.h"
@@ -275,14 +274,6 @@ TEST_F(MainMenuTest, ZRunsTheSetupMenuForTheSysop) {
   size_t setup = sent.find("Boxes/Lines", echo);
   ASSERT_NE(std::string::npos, setup);
   EXPECT_NE(std::string::npos, sent.find("Quit to BBS", setup));
-}
-
-TEST_F(MainMenuTest, EveryPassResetsTheCardOptions) {
-  PauseAfterCard = false;
-  ContinueAfterCard = true;
-  RunMenu("Q");
-  EXPECT_TRUE(PauseAfterCard);
-  EXPECT_FALSE(ContinueAfterCard);
 }
 
 TEST_F(MainMenuTest, PlainPromptAfterTheMenu) {

@@ -85,6 +85,10 @@ TEST_F(SearchTest, EveryCriterionFindsWhatItShould) {
   WriteBoards();
   const CriterionCase kCases[] = {
       {"a81\ryyy", {"Alpha", "Bravo", "Charlie"}, 0},
+      {"a81\ryn", {"Alpha", "Bravo"}, 0},  // N ends the scan
+      // D and ZModem send the ad, then the same card comes again, the last one too.
+      {"a81\rddyyy", {"Alpha", "Alpha", "Bravo", "Charlie"}, 0},
+      {"a81\ryyddy", {"Alpha", "Bravo", "Charlie", "Charlie"}, 0},
       {"a1\ryyyy ", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 1},
       {"a11\r ", {}, 1},  // the deleted record alone: its notice, and it counts as a hit
       {"b38\ry", {"Bravo"}, 0},

@@ -17,6 +17,7 @@
 #include "door/listings/main_menu.h"
 #include "door/listings/search.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
@@ -110,7 +111,7 @@ TEST_F(StoredTextTest, NoScreenSendsARecordsControlBytes) {
       {"card", " ",
        [] {
          ReadListing(1, CurrentListing);
-         ShowListingCard();
+         ShowListingCard(CardEnding::kPausePrompt);
        }},
       {"browse", "n", BrowseListings},
       {"search by name", "cevil\rnq", SearchListings},
@@ -147,8 +148,7 @@ TEST_F(StoredTextTest, EveryTextOfTheCardAndFormComesThroughFiltered) {
   Call.UserName = "The Sysop";
   IsSysop = true;
   ReadListing(1, CurrentListing);
-  PauseAfterCard = false;
-  ShowListingCard();
+  ShowListingCard(CardEnding::kNothing);
   const std::string card = TakeSent();
   // Name, number, city, state, hours, baud, storage, networks, sysop, software, pay rate,
   // support, the five comments and the info-by: every text the card shows but the ad file.
@@ -167,7 +167,7 @@ TEST_F(StoredTextTest, EveryTextOfTheCardAndFormComesThroughFiltered) {
 }
 
 TEST_F(StoredTextTest, ListFileHoldsNoControlBytesButItsLineEnds) {
-  ExportList();
+  ExportList(Env.working_folder);
   const std::string list = ReadFileBytes(dir_ / "Bkeep.Lst");
   ASSERT_NE(std::string::npos, list.find("BBSName        : Evil" + kShown)) << list;
   std::string stray;

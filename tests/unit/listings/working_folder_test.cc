@@ -9,6 +9,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
+#include "door/listings/ads.h"
 #include "door/listings/list_download.h"
 #include "door/runtime/drop_files.h"
 #include "door/runtime/environment.h"
@@ -102,17 +103,24 @@ TEST_F(WorkingFolderTest, ListDropFilesAndProgramsFollowTheFolder) {
   for (const fs::path& folder : {first_, second_}) {
     SCOPED_TRACE(folder.string());
     Use(folder);
-    ExportList();
+    ExportList(Env.working_folder);
     const std::string own = folder == first_ ? "First Board" : "Second Board";
     const std::string other = folder == first_ ? "Second Board" : "First Board";
     const std::string list = ReadFileBytes(folder / "Bkeep.Lst");
     EXPECT_NE(std::string::npos, list.find("BBSName        : " + own));
     EXPECT_EQ(std::string::npos, list.find(other));
 
+    // The ad download, ZModem picked: its program starts in the folder, where ADS\ is.
+    fs::create_directories(folder / "ADS");
+    WriteFileBytes(folder / "ADS" / "NEWS.ZIP", "ad");
+    CurrentListing = SampleListing();
     programs_.calls.clear();
-    RunProgram("/bin/true", "");
+    GoRemote();
+    line_->Feed("d");
+    ASSERT_EQ(-1, RunUntilEnd(DownloadAd));
     ASSERT_EQ(1u, programs_.calls.size());
     EXPECT_EQ(folder.string(), programs_.calls[0].folder) << "the program starts in the folder";
+    EXPECT_EQ("ADS\\NEWS.ZIP", programs_.calls[0].args.back());
   }
   // A relative drop-file folder is found in the working folder, in any letter case.
   EXPECT_EQ((second_ / "Node1" / "door.sys").string(), FindDropFile("NODE1\\", "DOOR.SYS"));
