@@ -330,7 +330,7 @@ TEST_F(AdsTest, AFailedAdTransferTellsTheCallerAndTheLog) {
     };
     TakeSent();
     if (c.upload) {
-      RunWithKeys("amyboard.zip\r", [] { UploadAd(); });
+      RunWithKeys("amyboard.zip\r", [] { UploadAd(CurrentListing); });
     } else {
       RunWithKeys("d", [] { DownloadAd(); });
     }
