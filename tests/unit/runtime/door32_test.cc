@@ -232,12 +232,13 @@ TEST_F(Door32Test, LineIsPeekedForTheConsoleChoice) {
   EXPECT_EQ("", DropFileLineName());
   SetCommandLine({"missing.cfg"});
   EXPECT_EQ("", DropFileLineName());
-  // A FIFO in the drop file's place names no line, and the look never waits at its open.
+  // A FIFO in the drop file's place is a file that cannot be read, which may name the door's own
+  // terminal; the look never waits at its open.
   WriteConfig("Door32");
   SetCommandLine({"bk.cfg"});
   fs::remove(dir_ / "node1" / "door32.sys");
   ASSERT_EQ(0, mkfifo((dir_ / "node1" / "door32.sys").c_str(), 0600));
-  EXPECT_EQ("", DropFileLineName());
+  EXPECT_EQ("stdio", DropFileLineName());
   EXPECT_EQ("", Row(1));  // all of it without a word on the screen
 }
 
