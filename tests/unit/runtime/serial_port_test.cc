@@ -74,32 +74,6 @@ TEST(SerialRegistersTest, LineControlAndFifo) {
   for (auto [level, value] : fifo) EXPECT_EQ(value, FifoControlFor(level)) << level;
 }
 
-// Counts the device writes and keeps XON/XOFF for a tty layer below it.
-class TtyLikeDevice final : public SerialDevice {
- public:
-  void Configure(int32_t, int, int, int) override {}
-  size_t Read(uint8_t* buf, size_t max) override {
-    size_t n = std::min(max, incoming.size());
-    std::copy_n(incoming.begin(), n, buf);
-    incoming.erase(0, n);
-    return n;
-  }
-  void Write(const uint8_t* data, size_t n) override {
-    writes.emplace_back(reinterpret_cast<const char*>(data), n);
-  }
-  bool Carrier() override { return true; }
-  bool HandlesXonXoff() const override { return true; }
-  void Close() override {
-    if (closes != nullptr) ++*closes;
-  }
-  int InputFd() const override { return -1; }
-  int ChildFd() const override { return -1; }
-
-  std::string incoming;
-  std::vector<std::string> writes;
-  int* closes = nullptr;
-};
-
 class SerialPortTest : public DoorTest {};
 
 TEST_F(SerialPortTest, OpenPortUsesTheEnvironmentsLines) {
@@ -363,33 +337,6 @@ TEST_F(SerialPortTest, OutputIsFlushedAtEveryWait) {
     ClosePort();
   }
 }
-
-// A device that takes `room` bytes and then, as the real lines do, either loses carrier or
-// gives up on the rest once its send budget is spent.
-class NarrowDevice final : public SerialDevice {
- public:
-  void Configure(int32_t, int, int, int) override {}
-  size_t Read(uint8_t*, size_t) override { return 0; }
-  void Write(const uint8_t* data, size_t n) override {
-    ++writes;
-    if (!carrier) return;
-    const size_t taken = std::min(n, room);
-    sent.append(reinterpret_cast<const char*>(data), taken);
-    room -= taken;
-    if (taken < n && hang_up_when_full) carrier = false;
-  }
-  bool Carrier() override { return carrier; }
-  bool HandlesXonXoff() const override { return true; }
-  void Close() override {}
-  int InputFd() const override { return -1; }
-  int ChildFd() const override { return -1; }
-
-  size_t room = 0;
-  bool hang_up_when_full = false;
-  bool carrier = true;
-  int writes = 0;
-  std::string sent;
-};
 
 TEST_F(SerialPortTest, WhatALineDropsDuringAFlushIsNeverSentAgain) {
   // The send budget ran out halfway: the rest of that screen is gone, the next one goes whole.
