@@ -26,6 +26,7 @@
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
 #include "platform/testing/pty_pair.h"
+#include "tests/unit/case_name.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -293,50 +294,56 @@ TEST_F(SerialPortTest, SendingTakesInWhatTheCallerSent) {
 
 // Every wait of the door, and the handing of the line to a program or back to the BBS, finds
 // the caller's screen already sent: nothing of it leaves before, all of it leaves there.
-TEST_F(SerialPortTest, OutputIsFlushedAtEveryWait) {
-  struct Case {
-    const char* wait;
-    std::function<void()> run;
-    std::string typed_ahead = "";    // from the caller before the door gets there
-    std::string typed_at_wait = "";  // from the caller during the first wait
-  };
-  const Case cases[] = {
-      {"IdleWait", [] { IdleWait(50); }},
-      {"Delay", [] { Delay(250); }},
-      {"GetKey waiting", [] { EXPECT_EQ('k', GetKey()); }, "", "k"},
-      {"GetKey typed ahead", [] { EXPECT_EQ('k', GetKey()); }, "k"},
-      {"PausePrompt", [] { PausePrompt(); }, "", " "},
-      {"DetectAnsi's probe", [] { EXPECT_FALSE(DetectAnsi()); }},
-      {"DosShell", [] { DosShell(); }},
-      {"ClosePort", [] { ClosePort(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wait);
-    GoRemote();
-    Call.LogonTime = clock_.SecondsSinceMidnight();
-    const std::string screen = "\x1b[2J\x1b[0;1;33;40mA screen\r\n" + std::string(300, '-');
-    DoorWrite(screen);
-    EXPECT_EQ("", line_->sent);
-    EXPECT_EQ(screen.size(), PendingOutput());
+struct WaitCase {
+  const char* wait;
+  std::function<void()> run;
+  std::string typed_ahead = "";    // from the caller before the door gets there
+  std::string typed_at_wait = "";  // from the caller during the first wait
+};
+const WaitCase kWaitCases[] = {
+    {"IdleWait", [] { IdleWait(50); }},
+    {"Delay", [] { Delay(250); }},
+    {"GetKey waiting", [] { EXPECT_EQ('k', GetKey()); }, "", "k"},
+    {"GetKey typed ahead", [] { EXPECT_EQ('k', GetKey()); }, "k"},
+    {"PausePrompt", [] { PausePrompt(); }, "", " "},
+    {"DetectAnsi's probe", [] { EXPECT_FALSE(DetectAnsi()); }},
+    {"DosShell", [] { DosShell(); }},
+    {"ClosePort", [] { ClosePort(); }},
+};
 
-    // What the line held when the door first waited, or when a program got the line.
-    std::optional<std::string> at_wait;
-    auto first_wait = [&] {
-      if (at_wait) return;
-      at_wait = line_->sent;
-      line_->Feed(c.typed_at_wait);
-    };
-    clock_.on_wait = first_wait;
-    programs_.on_run = [&](const FakePrograms::Call&) { first_wait(); };
-    line_->Feed(c.typed_ahead);
-    c.run();
-    if (!at_wait) at_wait = line_->sent;  // no wait at all: the key was there already
-    EXPECT_EQ(0u, at_wait->find(screen)) << *at_wait;
-    clock_.on_wait = nullptr;
-    programs_.on_run = nullptr;
-    ClosePort();
-  }
+class OutputAtWaitTest : public SerialPortTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(OutputAtWaitTest, OutputIsFlushedAtTheWait) {
+  const WaitCase& c = GetParam();
+  GoRemote();
+  Call.LogonTime = clock_.SecondsSinceMidnight();
+  const std::string screen = "\x1b[2J\x1b[0;1;33;40mA screen\r\n" + std::string(300, '-');
+  DoorWrite(screen);
+  EXPECT_EQ("", line_->sent);
+  EXPECT_EQ(screen.size(), PendingOutput());
+
+  // What the line held when the door first waited, or when a program got the line.
+  std::optional<std::string> at_wait;
+  auto first_wait = [&] {
+    if (at_wait) return;
+    at_wait = line_->sent;
+    line_->Feed(c.typed_at_wait);
+  };
+  clock_.on_wait = first_wait;
+  programs_.on_run = [&](const FakePrograms::Call&) { first_wait(); };
+  line_->Feed(c.typed_ahead);
+  c.run();
+  if (!at_wait) at_wait = line_->sent;  // no wait at all: the key was there already
+  EXPECT_EQ(0u, at_wait->find(screen)) << *at_wait;
+  clock_.on_wait = nullptr;
+  programs_.on_run = nullptr;
+  ClosePort();
 }
+
+INSTANTIATE_TEST_SUITE_P(Waits, OutputAtWaitTest, testing::ValuesIn(kWaitCases),
+                         [](const testing::TestParamInfo<WaitCase>& param_info) {
+                           return CaseName(param_info.param.wait);
+                         });
 
 TEST_F(SerialPortTest, WhatALineDropsDuringAFlushIsNeverSentAgain) {
   // The send budget ran out halfway: the rest of that screen is gone, the next one goes whole.
