@@ -54,6 +54,37 @@ void FakeSerialDevice::Write(const uint8_t* data, size_t n) {
   sent.append(reinterpret_cast<const char*>(data), n);
 }
 
+size_t TtyLikeDevice::Read(uint8_t* buf, size_t max) {
+  size_t n = std::min(max, incoming.size());
+  std::copy_n(incoming.begin(), n, buf);
+  incoming.erase(0, n);
+  return n;
+}
+
+void TtyLikeDevice::Write(const uint8_t* data, size_t n) {
+  writes.emplace_back(reinterpret_cast<const char*>(data), n);
+}
+
+void NarrowDevice::Write(const uint8_t* data, size_t n) {
+  ++writes;
+  if (!carrier) return;
+  const size_t taken = std::min(n, room);
+  sent.append(reinterpret_cast<const char*>(data), taken);
+  room -= taken;
+  if (taken < n && hang_up_when_full) carrier = false;
+}
+
+size_t RecordingLine::Read(uint8_t* buf, size_t max) {
+  size_t n = std::min(max, keys_.size());
+  std::copy_n(keys_.begin(), n, buf);
+  keys_.erase(0, n);
+  return n;
+}
+
+void RecordingLine::Write(const uint8_t* data, size_t n) {
+  sent_->append(reinterpret_cast<const char*>(data), n);
+}
+
 int FakePrograms::Run(const std::string& path, const std::vector<std::string>& args, int stdio_fd,
                       const std::string& folder) {
   calls.push_back({path, args, stdio_fd, folder});

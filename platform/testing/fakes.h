@@ -1,5 +1,5 @@
 // In-memory stand-ins for the platform, for tests that run the door's real code: scripted keys,
-// a manual clock, a line whose bytes are kept in memory, a program runner that records calls.
+// a manual clock, lines whose bytes are kept in memory, a program runner that records calls.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -57,6 +58,28 @@ class FakeConsole final : public Console {
   int suspends = 0;
 };
 
+// A console on a terminal that is a plain file here, so the note written to it can be read.
+class FileTerminalConsole final : public Console {
+ public:
+  explicit FileTerminalConsole(std::string path) : path_(std::move(path)) {}
+  void Present(const Cells&) override {}
+  bool KeyWaiting() override { return false; }
+  LocalKey ReadKey() override { return {}; }
+  void Beep(int, int) override {}
+  int InputFd() const override { return -1; }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+  bool Headless() const override { return headless; }
+  std::string TerminalPath() const override { return headless ? "" : path_; }
+
+  int suspends = 0;
+  int resumes = 0;
+  bool headless = false;
+
+ private:
+  std::string path_;
+};
+
 // Bytes the door sends are appended to `sent`; `Feed` queues bytes from the caller. No tty layer:
 // XON and XOFF arrive as bytes and the driver deals with them.
 class FakeSerialDevice final : public SerialDevice {
@@ -80,6 +103,63 @@ class FakeSerialDevice final : public SerialDevice {
   bool rts = true;
   int32_t speed = 0;
   int data_bits = 0, parity = -1, stop_bits = 0;
+};
+
+// Counts the device writes and keeps XON/XOFF for a tty layer below it.
+class TtyLikeDevice final : public SerialDevice {
+ public:
+  void Configure(int32_t, int, int, int) override {}
+  size_t Read(uint8_t* buf, size_t max) override;
+  void Write(const uint8_t* data, size_t n) override;
+  bool Carrier() override { return true; }
+  bool HandlesXonXoff() const override { return true; }
+  void Close() override {
+    if (closes != nullptr) ++*closes;
+  }
+  int InputFd() const override { return -1; }
+  int ChildFd() const override { return -1; }
+
+  std::string incoming;
+  std::vector<std::string> writes;
+  int* closes = nullptr;
+};
+
+// A device that takes `room` bytes and then, as the real lines do, either loses carrier or
+// gives up on the rest once its send budget is spent.
+class NarrowDevice final : public SerialDevice {
+ public:
+  void Configure(int32_t, int, int, int) override {}
+  size_t Read(uint8_t*, size_t) override { return 0; }
+  void Write(const uint8_t* data, size_t n) override;
+  bool Carrier() override { return carrier; }
+  bool HandlesXonXoff() const override { return true; }
+  void Close() override {}
+  int InputFd() const override { return -1; }
+  int ChildFd() const override { return -1; }
+
+  size_t room = 0;
+  bool hang_up_when_full = false;
+  bool carrier = true;
+  int writes = 0;
+  std::string sent;
+};
+
+// A caller's line that keeps what was sent in a string of the test, which outlives the line.
+class RecordingLine final : public SerialDevice {
+ public:
+  RecordingLine(std::string keys, std::string* sent) : keys_(std::move(keys)), sent_(sent) {}
+  void Configure(int32_t, int, int, int) override {}
+  size_t Read(uint8_t* buf, size_t max) override;
+  void Write(const uint8_t* data, size_t n) override;
+  bool Carrier() override { return true; }
+  bool HandlesXonXoff() const override { return true; }
+  void Close() override {}
+  int InputFd() const override { return -1; }
+  int ChildFd() const override { return -1; }
+
+ private:
+  std::string keys_;
+  std::string* sent_;
 };
 
 class FakePrograms final : public Programs {

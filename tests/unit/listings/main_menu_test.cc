@@ -31,31 +31,6 @@ std::string BoxEdge(char left, char right) {
   return std::string(21, ' ') + left + std::string(35, '\xCD') + right;
 }
 
-// A caller's line that keeps what was sent in a string of the test, which outlives the line.
-class RecordingLine final : public SerialDevice {
- public:
-  RecordingLine(std::string keys, std::string* sent) : keys_(std::move(keys)), sent_(sent) {}
-  void Configure(int32_t, int, int, int) override {}
-  size_t Read(uint8_t* buf, size_t max) override {
-    size_t n = std::min(max, keys_.size());
-    std::copy_n(keys_.begin(), n, buf);
-    keys_.erase(0, n);
-    return n;
-  }
-  void Write(const uint8_t* data, size_t n) override {
-    sent_->append(reinterpret_cast<const char*>(data), n);
-  }
-  bool Carrier() override { return true; }
-  bool HandlesXonXoff() const override { return true; }
-  void Close() override {}
-  int InputFd() const override { return -1; }
-  int ChildFd() const override { return -1; }
-
- private:
-  std::string keys_;
-  std::string* sent_;
-};
-
 class MainMenuTest : public DoorTest {
  protected:
   void TearDown() override {

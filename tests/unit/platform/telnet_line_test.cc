@@ -19,6 +19,7 @@
 
 #include "platform/line_devices.h"
 #include "platform/programs.h"
+#include "tests/unit/case_name.h"
 
 namespace bk {
 namespace {
@@ -110,17 +111,22 @@ std::vector<InputCase> InputCases() {
   };
 }
 
-TEST_F(TelnetFilterTest, StripsTelnetFromWhatTheCallerSends) {
-  for (const InputCase& c : InputCases()) {
-    SCOPED_TRACE(c.name);
-    TelnetFilter whole;
-    const std::string at_once = Feed(whole, c.in);
-    EXPECT_TRUE(at_once == c.data) << Shown(at_once) << ", want " << Shown(c.data);
-    TelnetFilter split;
-    const std::string by_byte = FeedByteByByte(split, c.in);
-    EXPECT_TRUE(by_byte == c.data) << Shown(by_byte) << ", want " << Shown(c.data);
-  }
+class TelnetInputTest : public TelnetFilterTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(TelnetInputTest, StripsTelnetFromWhatTheCallerSends) {
+  const InputCase& c = GetParam();
+  TelnetFilter whole;
+  const std::string at_once = Feed(whole, c.in);
+  EXPECT_TRUE(at_once == c.data) << Shown(at_once) << ", want " << Shown(c.data);
+  TelnetFilter split;
+  const std::string by_byte = FeedByteByByte(split, c.in);
+  EXPECT_TRUE(by_byte == c.data) << Shown(by_byte) << ", want " << Shown(c.data);
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TelnetInputTest, testing::ValuesIn(InputCases()),
+                         [](const testing::TestParamInfo<InputCase>& param_info) {
+                           return CaseName(param_info.param.name);
+                         });
 
 TEST_F(TelnetFilterTest, HeldBytesCompleteWithTheNextRead) {
   TelnetFilter filter;

@@ -421,28 +421,6 @@ TEST_F(ChatTest, AnEndingInsideTheSplitScreenShutsDownWithTheCallersAnsiSetting)
 
 // ---- The shell ----
 
-// A console on a terminal that is a plain file here, so the note written to it can be read.
-class FileTerminalConsole final : public Console {
- public:
-  explicit FileTerminalConsole(std::string path) : path_(std::move(path)) {}
-  void Present(const Cells&) override {}
-  bool KeyWaiting() override { return false; }
-  LocalKey ReadKey() override { return {}; }
-  void Beep(int, int) override {}
-  int InputFd() const override { return -1; }
-  void Suspend() override { ++suspends; }
-  void Resume() override { ++resumes; }
-  bool Headless() const override { return headless; }
-  std::string TerminalPath() const override { return headless ? "" : path_; }
-
-  int suspends = 0;
-  int resumes = 0;
-  bool headless = false;
-
- private:
-  std::string path_;
-};
-
 class ShellTest : public ChatTest {
  protected:
   void SetUp() override {

@@ -26,6 +26,7 @@
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
 #include "platform/testing/pty_pair.h"
+#include "tests/unit/case_name.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -73,32 +74,6 @@ TEST(SerialRegistersTest, LineControlAndFifo) {
                                           {0, 0x00}, {2, 0x00}, {16, 0x00}};
   for (auto [level, value] : fifo) EXPECT_EQ(value, FifoControlFor(level)) << level;
 }
-
-// Counts the device writes and keeps XON/XOFF for a tty layer below it.
-class TtyLikeDevice final : public SerialDevice {
- public:
-  void Configure(int32_t, int, int, int) override {}
-  size_t Read(uint8_t* buf, size_t max) override {
-    size_t n = std::min(max, incoming.size());
-    std::copy_n(incoming.begin(), n, buf);
-    incoming.erase(0, n);
-    return n;
-  }
-  void Write(const uint8_t* data, size_t n) override {
-    writes.emplace_back(reinterpret_cast<const char*>(data), n);
-  }
-  bool Carrier() override { return true; }
-  bool HandlesXonXoff() const override { return true; }
-  void Close() override {
-    if (closes != nullptr) ++*closes;
-  }
-  int InputFd() const override { return -1; }
-  int ChildFd() const override { return -1; }
-
-  std::string incoming;
-  std::vector<std::string> writes;
-  int* closes = nullptr;
-};
 
 class SerialPortTest : public DoorTest {};
 
@@ -319,77 +294,56 @@ TEST_F(SerialPortTest, SendingTakesInWhatTheCallerSent) {
 
 // Every wait of the door, and the handing of the line to a program or back to the BBS, finds
 // the caller's screen already sent: nothing of it leaves before, all of it leaves there.
-TEST_F(SerialPortTest, OutputIsFlushedAtEveryWait) {
-  struct Case {
-    const char* wait;
-    std::function<void()> run;
-    std::string typed_ahead = "";    // from the caller before the door gets there
-    std::string typed_at_wait = "";  // from the caller during the first wait
-  };
-  const Case cases[] = {
-      {"IdleWait", [] { IdleWait(50); }},
-      {"Delay", [] { Delay(250); }},
-      {"GetKey waiting", [] { EXPECT_EQ('k', GetKey()); }, "", "k"},
-      {"GetKey typed ahead", [] { EXPECT_EQ('k', GetKey()); }, "k"},
-      {"PausePrompt", [] { PausePrompt(); }, "", " "},
-      {"DetectAnsi's probe", [] { EXPECT_FALSE(DetectAnsi()); }},
-      {"DosShell", [] { DosShell(); }},
-      {"ClosePort", [] { ClosePort(); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.wait);
-    GoRemote();
-    Call.LogonTime = clock_.SecondsSinceMidnight();
-    const std::string screen = "\x1b[2J\x1b[0;1;33;40mA screen\r\n" + std::string(300, '-');
-    DoorWrite(screen);
-    EXPECT_EQ("", line_->sent);
-    EXPECT_EQ(screen.size(), PendingOutput());
+struct WaitCase {
+  const char* wait;
+  std::function<void()> run;
+  std::string typed_ahead = "";    // from the caller before the door gets there
+  std::string typed_at_wait = "";  // from the caller during the first wait
+};
+const WaitCase kWaitCases[] = {
+    {"IdleWait", [] { IdleWait(50); }},
+    {"Delay", [] { Delay(250); }},
+    {"GetKey waiting", [] { EXPECT_EQ('k', GetKey()); }, "", "k"},
+    {"GetKey typed ahead", [] { EXPECT_EQ('k', GetKey()); }, "k"},
+    {"PausePrompt", [] { PausePrompt(); }, "", " "},
+    {"DetectAnsi's probe", [] { EXPECT_FALSE(DetectAnsi()); }},
+    {"DosShell", [] { DosShell(); }},
+    {"ClosePort", [] { ClosePort(); }},
+};
 
-    // What the line held when the door first waited, or when a program got the line.
-    std::optional<std::string> at_wait;
-    auto first_wait = [&] {
-      if (at_wait) return;
-      at_wait = line_->sent;
-      line_->Feed(c.typed_at_wait);
-    };
-    clock_.on_wait = first_wait;
-    programs_.on_run = [&](const FakePrograms::Call&) { first_wait(); };
-    line_->Feed(c.typed_ahead);
-    c.run();
-    if (!at_wait) at_wait = line_->sent;  // no wait at all: the key was there already
-    EXPECT_EQ(0u, at_wait->find(screen)) << *at_wait;
-    clock_.on_wait = nullptr;
-    programs_.on_run = nullptr;
-    ClosePort();
-  }
+class OutputAtWaitTest : public SerialPortTest, public testing::WithParamInterface<WaitCase> {};
+
+TEST_P(OutputAtWaitTest, OutputIsFlushedAtTheWait) {
+  const WaitCase& c = GetParam();
+  GoRemote();
+  Call.LogonTime = clock_.SecondsSinceMidnight();
+  const std::string screen = "\x1b[2J\x1b[0;1;33;40mA screen\r\n" + std::string(300, '-');
+  DoorWrite(screen);
+  EXPECT_EQ("", line_->sent);
+  EXPECT_EQ(screen.size(), PendingOutput());
+
+  // What the line held when the door first waited, or when a program got the line.
+  std::optional<std::string> at_wait;
+  auto first_wait = [&] {
+    if (at_wait) return;
+    at_wait = line_->sent;
+    line_->Feed(c.typed_at_wait);
+  };
+  clock_.on_wait = first_wait;
+  programs_.on_run = [&](const FakePrograms::Call&) { first_wait(); };
+  line_->Feed(c.typed_ahead);
+  c.run();
+  if (!at_wait) at_wait = line_->sent;  // no wait at all: the key was there already
+  EXPECT_EQ(0u, at_wait->find(screen)) << *at_wait;
+  clock_.on_wait = nullptr;
+  programs_.on_run = nullptr;
+  ClosePort();
 }
 
-// A device that takes `room` bytes and then, as the real lines do, either loses carrier or
-// gives up on the rest once its send budget is spent.
-class NarrowDevice final : public SerialDevice {
- public:
-  void Configure(int32_t, int, int, int) override {}
-  size_t Read(uint8_t*, size_t) override { return 0; }
-  void Write(const uint8_t* data, size_t n) override {
-    ++writes;
-    if (!carrier) return;
-    const size_t taken = std::min(n, room);
-    sent.append(reinterpret_cast<const char*>(data), taken);
-    room -= taken;
-    if (taken < n && hang_up_when_full) carrier = false;
-  }
-  bool Carrier() override { return carrier; }
-  bool HandlesXonXoff() const override { return true; }
-  void Close() override {}
-  int InputFd() const override { return -1; }
-  int ChildFd() const override { return -1; }
-
-  size_t room = 0;
-  bool hang_up_when_full = false;
-  bool carrier = true;
-  int writes = 0;
-  std::string sent;
-};
+INSTANTIATE_TEST_SUITE_P(Waits, OutputAtWaitTest, testing::ValuesIn(kWaitCases),
+                         [](const testing::TestParamInfo<WaitCase>& param_info) {
+                           return CaseName(param_info.param.wait);
+                         });
 
 TEST_F(SerialPortTest, WhatALineDropsDuringAFlushIsNeverSentAgain) {
   // The send budget ran out halfway: the rest of that screen is gone, the next one goes whole.

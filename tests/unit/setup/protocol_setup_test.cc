@@ -3,10 +3,12 @@
 #include "door/setup/protocol_setup.h"
 
 #include <string>
+#include <tuple>
 
 #include "door/data/protocol_table.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "tests/unit/case_name.h"
 #include "tests/unit/record_bytes.h"
 #include "tests/unit/setup/setup_menu_fixture.h"
 
@@ -79,32 +81,40 @@ const EditorCase kEditorCases[] = {
      {"/usr/bin/zip", "-9 -r", nullptr}},
 };
 
-TEST_F(ProtocolSetupTest, EachEditorWritesItsFieldsAndNothingElse) {
-  for (bool art : {false, true}) {
-    for (const EditorCase& c : kEditorCases) {
-      SCOPED_TRACE(testing::Message() << c.echo << (art ? " art" : " plain"));
-      UseArtLook(art);
-      Protocols = DefaultProtocolTable();
-      SaveProtocolTable();
-      ProtocolBytes expected = EncodeProtocolTable(Protocols);
-      for (int i = 0; i < 3 && c.values[i] != nullptr; ++i) {
-        std::string value = c.values[i];
-        expected[c.offsets[i]] = static_cast<uint8_t>(value.size());
-        std::copy(value.begin(), value.end(), expected.begin() + c.offsets[i] + 1);
-      }
-      std::string sent = Run(ProtocolSetup, c.keys);
-      EXPECT_NE(std::string::npos, sent.find(c.echo + kLineEnd));
-      for (int i = 0; i < 3 && c.values[i] != nullptr; ++i) {
-        EXPECT_EQ(c.values[i], ProtocolFileText(c.offsets[i]));
-      }
-      // Every other byte is as before, up to the leftovers of the longer default texts.
-      ProtocolTable read = DecodeProtocolTable(
-          RecordBytes<protocol_layout::kRecordSize>(ReadFileBytes(dir_ / kProtocolFileName)));
-      EXPECT_EQ(DecodeProtocolTable(expected), read);
-      EXPECT_EQ(read, Protocols);
-    }
+// Each editor in each look, named "<editor>Plain" or "<editor>Art".
+using EditorInLook = std::tuple<EditorCase, bool>;  // the editor, and whether in the art look
+class ProtocolEditorTest : public ProtocolSetupTest,
+                           public testing::WithParamInterface<EditorInLook> {};
+
+TEST_P(ProtocolEditorTest, WritesItsFieldsAndNothingElse) {
+  const auto& [c, art] = GetParam();
+  UseArtLook(art);
+  Protocols = DefaultProtocolTable();
+  SaveProtocolTable();
+  ProtocolBytes expected = EncodeProtocolTable(Protocols);
+  for (int i = 0; i < 3 && c.values[i] != nullptr; ++i) {
+    std::string value = c.values[i];
+    expected[c.offsets[i]] = static_cast<uint8_t>(value.size());
+    std::copy(value.begin(), value.end(), expected.begin() + c.offsets[i] + 1);
   }
+  std::string sent = Run(ProtocolSetup, c.keys);
+  EXPECT_NE(std::string::npos, sent.find(c.echo + kLineEnd));
+  for (int i = 0; i < 3 && c.values[i] != nullptr; ++i) {
+    EXPECT_EQ(c.values[i], ProtocolFileText(c.offsets[i]));
+  }
+  // Every other byte is as before, up to the leftovers of the longer default texts.
+  ProtocolTable read = DecodeProtocolTable(
+      RecordBytes<protocol_layout::kRecordSize>(ReadFileBytes(dir_ / kProtocolFileName)));
+  EXPECT_EQ(DecodeProtocolTable(expected), read);
+  EXPECT_EQ(read, Protocols);
 }
+
+INSTANTIATE_TEST_SUITE_P(Editors, ProtocolEditorTest,
+                         testing::Combine(testing::ValuesIn(kEditorCases), testing::Bool()),
+                         [](const testing::TestParamInfo<EditorInLook>& param_info) {
+                           return CaseName(std::get<0>(param_info.param).echo) +
+                                  (std::get<1>(param_info.param) ? "Art" : "Plain");
+                         });
 
 TEST_F(ProtocolSetupTest, EmptyEntriesKeepAndStillWriteTheFile) {
   Protocols.Protocol[3].SendCommand = "port 1 sz -r -y";  // in memory only

@@ -13,6 +13,7 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/setup/setup_menu.h"
+#include "tests/unit/case_name.h"
 #include "tests/unit/record_bytes.h"
 #include "tests/unit/setup/setup_menu_fixture.h"
 
@@ -56,8 +57,8 @@ struct EntryCase {
 };
 constexpr EntryCase kEntryCases[] = {
     {"9999 is asked again, 9998 stored", "9999\r9998\r", 9998, 2},
-    {"-1 is asked again", "-1\r25\r", 25, 2},
-    {"-0 keeps", "-0\r", 50, 1},
+    {"minus 1 is asked again", "-1\r25\r", 25, 2},
+    {"minus 0 keeps", "-0\r", 50, 1},
     {"a lone minus keeps", "-\r", 50, 1},
     {"1 is the lowest", "1\r", 1, 1},
     {"0 keeps", "0\r", 50, 1},
@@ -67,17 +68,22 @@ constexpr EntryCase kEntryCases[] = {
     {"leading blanks", "  7\r", 7, 1},
 };
 
-TEST_F(SysopLevelTest, SetupKeyHStoresOneTo9998) {
-  for (const EntryCase& c : kEntryCases) {
-    SCOPED_TRACE(c.name);
-    Colors.SysopLevel = 50;
-    SaveColorScheme();
-    std::string sent = Run(SetupPass, std::string("H") + c.entries);
-    EXPECT_NE(std::string::npos, sent.find("Setup SecLev\x1b"));
-    EXPECT_EQ(c.questions, Count(sent, "What SecLevel "));
-    EXPECT_EQ(c.stored, ColorFileField(kSysopLevel));
-  }
+class SysopLevelEntryTest : public SysopLevelTest, public testing::WithParamInterface<EntryCase> {};
+
+TEST_P(SysopLevelEntryTest, SetupKeyHStoresOneTo9998) {
+  const EntryCase& c = GetParam();
+  Colors.SysopLevel = 50;
+  SaveColorScheme();
+  std::string sent = Run(SetupPass, std::string("H") + c.entries);
+  EXPECT_NE(std::string::npos, sent.find("Setup SecLev\x1b"));
+  EXPECT_EQ(c.questions, Count(sent, "What SecLevel "));
+  EXPECT_EQ(c.stored, ColorFileField(kSysopLevel));
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, SysopLevelEntryTest, testing::ValuesIn(kEntryCases),
+                         [](const testing::TestParamInfo<EntryCase>& param_info) {
+                           return CaseName(param_info.param.name);
+                         });
 
 TEST_F(SysopLevelTest, ArtBoxReadsAtTheMarkerAndRepeatsOnTheNextLine) {
   UseArtLook(true);

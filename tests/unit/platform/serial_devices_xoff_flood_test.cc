@@ -32,7 +32,7 @@ std::string ReceiveUntil(int master, const std::string& text) {
   return got;
 }
 
-TEST(HardTtyLineTest, HoldAfterAFloodEndsWithTheNextByte) {
+TEST(TtyLineXoffFloodTest, HoldAfterAFloodEndsWithTheNextByte) {
   int master = -1, slave = -1;
   ASSERT_EQ(0, openpty(&master, &slave, nullptr, nullptr, nullptr));
   std::unique_ptr<SerialDevice> line = NewTtyLine(slave, slave, true);

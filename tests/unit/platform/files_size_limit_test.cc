@@ -18,10 +18,10 @@ namespace {
 
 constexpr size_t kRecord = 1325;
 
-class HardFilesTest : public ::testing::Test {
+class FileSizeLimitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bk-hard-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "bk-size-limit-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
     path_ = (dir_ / "BrdKeep.Dat").string();
     std::ofstream(path_, std::ios::binary) << std::string(kRecord, 'a');
@@ -48,7 +48,7 @@ class HardFilesTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(HardFilesTest, AppendCutShortLeavesNoFragment) {
+TEST_F(FileSizeLimitTest, AppendCutShortLeavesNoFragment) {
   struct Case {
     const char* name;
     rlim_t limit;
@@ -62,7 +62,7 @@ TEST_F(HardFilesTest, AppendCutShortLeavesNoFragment) {
   }
 }
 
-TEST_F(HardFilesTest, WritesWithinTheLimitStillLand) {
+TEST_F(FileSizeLimitTest, WritesWithinTheLimitStillLand) {
   EXPECT_EQ(0, WriteUnderLimit(0, kRecord));
   EXPECT_EQ(0, WriteUnderLimit(kRecord, 2 * kRecord));
   EXPECT_EQ(2 * kRecord, std::filesystem::file_size(path_));
