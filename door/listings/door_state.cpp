@@ -3,6 +3,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
+#include "door/data/settings.h"
 #include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
@@ -29,6 +30,7 @@ void ResetDoorState() {
   UnloadColorScheme();
   ResetProtocolTable();
   ResetListingState();
+  ResetDoorSettings();
   // The listings and the setup.
   ResetCardState();
   ResetWorkingProgram();
