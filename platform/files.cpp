@@ -336,6 +336,49 @@ FileStatus RenameOver(const std::string& from, const std::string& to) {
   return {};
 }
 
+FileStatus WriteWholeFile(const std::string& path, std::string_view text) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Failed("create", true);
+  FileStatus status;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t put = write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      status = put < 0 ? Failed("write", true) : FileStatus{kDosWriteError, "write"};
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  if (close(fd) != 0 && status.ok()) status = Failed("close", true);
+  return status;
+}
+
+FileStatus PlaceIfAbsent(const std::string& from, const std::string& to, bool* placed) {
+  *placed = false;
+  if (link(from.c_str(), to.c_str()) == 0) {
+    *placed = true;
+    unlink(from.c_str());
+    return {};
+  }
+  const int err = errno;
+  if (err == EEXIST) {
+    unlink(from.c_str());
+    return {};
+  }
+  // Some file systems (FAT, some network shares) have no hard links; a rename still never leaves
+  // a half file under `to`.
+  if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV) {
+    FileStatus status = RenameOver(from, to);
+    *placed = status.ok();
+    if (!status.ok()) unlink(from.c_str());
+    return status;
+  }
+  unlink(from.c_str());
+  errno = err;
+  return Failed("create", true);
+}
+
 FileStatus ProbeFolder(const std::string& folder) {
   const std::string path = folder.empty() ? "." : folder;
   struct stat st;

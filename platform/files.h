@@ -94,6 +94,13 @@ FileStatus Size(const std::string& path, int64_t* size);
 FileStatus EraseFile(const std::string& path);
 // Replaces `to` by `from` in one step, so that no moment passes without a file under `to`.
 FileStatus RenameOver(const std::string& from, const std::string& to);
+// Writes `text` as the whole content of the file at `path` (created, or truncated when it exists)
+// and closes it.
+FileStatus WriteWholeFile(const std::string& path, std::string_view text);
+// Gives the file `from` the name `to` only when nothing is under `to` yet, in one step, so that a
+// file another process placed a moment earlier is never replaced; *placed tells which. `from` is
+// gone afterwards either way. On a file system without hard links it falls back to RenameOver.
+FileStatus PlaceIfAbsent(const std::string& from, const std::string& to, bool* placed);
 // Whether a program could be started in the folder ("" the process's own working directory):
 // ok, or the DOS error number of the change into it ("chdir") that would fail.
 FileStatus ProbeFolder(const std::string& folder);

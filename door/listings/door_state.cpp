@@ -3,6 +3,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
+#include "door/data/settings.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
@@ -28,6 +29,7 @@ void ResetDoorState() {
   UnloadColorScheme();
   ResetProtocolTable();
   ResetListingState();
+  ResetDoorSettings();
   // The listings and the setup.
   ResetCardState();
   ResetSysop();

@@ -10,6 +10,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
+#include "door/data/settings.h"
 #include "door/listings/add_listing.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/door_state.h"
@@ -197,6 +198,7 @@ void RunDoor() {
   CleanAfterDeadNodes();
   LoadColorScheme();
   LoadProtocolTable();
+  LoadDoorSettings();
   // The door's own allowance, cut to what the BBS has left the caller; under a minute left ends
   // the call before it starts.
   Call.TimeLimit = std::min(kDoorMinutes, Call.TimeLimit);

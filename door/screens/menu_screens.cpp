@@ -64,6 +64,13 @@ constexpr MenuItem kSetupItems[] = {
     {'G', "Tog. Ext. Ansi"},      {'H', "Setup SecLevel"},     {'I', "Setup Protocols"},
     {'?', "This menu"},           {'Q', "Quit to Main"},
 };
+// The settings of BoardKeep.ini; their values are written beside the labels by the caller.
+constexpr MenuItem kSettingsItems[] = {
+    {'A', "Internet Rows"}, {'B', "Checks at Once"},  {'C', "Check Timeout"},
+    {'D', "Check Private"}, {'E', "Hide Down Days"},  {'F', "Board Visits"},
+    {'G', "Visit Only Up"}, {'H', "Visit Min Level"}, {'I', "Visit Private"},
+    {'?', "This menu"},     {'Q', "Quit to Setup"},
+};
 constexpr MenuItem kProtocolSetupItems[] = {
     {'A', "XModem"}, {'B', "YModem"},    {'C', "YModem-G"},           {'D', "ZModem"},
     {'E', "PKZip"},  {'?', "This menu"}, {'Q', "Quit to Sysop Menu"},
@@ -77,6 +84,7 @@ constexpr MenuLayout kSysopMainMenu = {3, 21, 5, 18, 6, 16, 30, 32, 17, kMainIte
 constexpr MenuLayout kCallerMainMenu = {4, 21, 6, 18, 7, 16, 30, 32, 17, kCallerMainItems};
 constexpr MenuLayout kSearchMenu = {2, 22, 4, 19, 5, 17, 32, 34, 18, kSearchItems};
 constexpr MenuLayout kSetupMenu = {2, 22, 4, 19, 5, 17, 30, 32, 18, kSetupItems};
+constexpr MenuLayout kSettingsMenu = {2, 22, 4, 19, 5, 17, 30, 32, 18, kSettingsItems};
 constexpr MenuLayout kProtocolSetupMenu = {2, 18, 4, 15, 5, 13, 33, 32, 14, kProtocolSetupItems};
 constexpr MenuLayout kProtocolChoiceMenu = {2, 17, 4, 14, 5, 12, 33, 32, 13, kProtocolChoiceItems};
 
@@ -177,6 +185,24 @@ void SetupMenuScreen() {
   if (!ExtendedAnsiActive()) return;
   art::SendLoneSgr40Line();
   SendMenu(kSetupMenu);
+}
+
+void SetupExtraItemsScreen() {
+  if (!ExtendedAnsiActive()) return;
+  // A grey tag on the panel's field under the plate, its key in the menu's key column.
+  GotoXY(kSetupExtraKeyCol - 1, kSetupExtraRow);
+  SetBlackOnGray();
+  DoorWrite(" J ");
+  SetColor(15, 7);
+  DoorWrite("- ");
+  SetColor(1, 7);
+  DoorWrite("Internet Settings ");
+}
+
+void InternetSettingsScreen() {
+  if (!ExtendedAnsiActive()) return;
+  art::SendLoneSgr40Line();
+  SendMenu(kSettingsMenu);
 }
 
 void ColorChartScreen() {

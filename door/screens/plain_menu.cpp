@@ -15,9 +15,9 @@ std::string BoxEdge(const PlainMenuFrame& frame, char left, char right) {
   return std::string(frame.indent, ' ') + left + std::string(frame.inner_width, '\xCD') + right;
 }
 
-void DrawItem(const PlainMenuFrame& frame, const PlainMenuItem& item) {
+void DrawItem(const PlainMenuFrame& frame, const PlainMenuItem& item, char edge = '\xBA') {
   UseBoxLineColor();
-  DoorWrite(std::string(frame.indent, ' ') + '\xBA' + std::string(frame.gap, ' '));
+  DoorWrite(std::string(frame.indent, ' ') + edge + std::string(frame.gap, ' '));
   UseAccentColor();
   DoorWrite(frame.opening);
   UsePromptLetterColor();
@@ -31,17 +31,28 @@ void DrawItem(const PlainMenuFrame& frame, const PlainMenuItem& item) {
   text.resize(frame.text_width, ' ');
   DoorWrite(text);
   UseBoxLineColor();
-  DoorWriteLn("\xBA");
+  DoorWriteLn(std::string(1, edge));
+}
+
+void DrawFrame(std::span<const PlainMenuItem> items, const PlainMenuFrame& frame) {
+  UseBoxLineColor();
+  DoorWriteLn(BoxEdge(frame, '\xC9', '\xBB'));
+  for (const PlainMenuItem& item : items) DrawItem(frame, item);
+  DoorWriteLn(BoxEdge(frame, '\xC8', '\xBC'));
 }
 
 }  // namespace
 
 void DrawPlainMenuBox(std::span<const PlainMenuItem> items, const PlainMenuFrame& frame) {
-  UseBoxLineColor();
-  DoorWriteLn(BoxEdge(frame, '\xC9', '\xBB'));
-  for (const PlainMenuItem& item : items) DrawItem(frame, item);
-  DoorWriteLn(BoxEdge(frame, '\xC8', '\xBC'));
+  DrawFrame(items, frame);
   DoorNewLine();
+}
+
+void DrawPlainMenuBoxWithExtras(std::span<const PlainMenuItem> items,
+                                std::span<const PlainMenuItem> extras,
+                                const PlainMenuFrame& frame) {
+  DrawFrame(items, frame);
+  for (const PlainMenuItem& item : extras) DrawItem(frame, item, ' ');
 }
 
 void WritePlainWhichPrompt() {

@@ -25,6 +25,11 @@ constexpr PlainMenuFrame kStandardMenuFrame{21, 35, 6, "<", 22};
 // The double frame in the box-line colour with one row per item, then a blank line.
 void DrawPlainMenuBox(std::span<const PlainMenuItem> items,
                       const PlainMenuFrame& frame = kStandardMenuFrame);
+// The same box, followed by `extras` in place of the blank line: item rows drawn as the box's
+// own, with blanks where the frame's edges stand, for items that hang under a menu.
+void DrawPlainMenuBoxWithExtras(std::span<const PlainMenuItem> items,
+                                std::span<const PlainMenuItem> extras,
+                                const PlainMenuFrame& frame = kStandardMenuFrame);
 // "Which : " under a plain menu, leaving the user-input colour for the key's echo.
 void WritePlainWhichPrompt();
 

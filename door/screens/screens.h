@@ -11,6 +11,16 @@ void TitleScreen();
 void MainMenuScreen(bool sysop_variant);
 void SearchMenuScreen();
 void SetupMenuScreen();
+// The setup items past the original ones, on the setup menu's panel under its plate.
+void SetupExtraItemsScreen();
+constexpr int kSetupExtraRow = 21;
+constexpr int kSetupExtraKeyCol = 30;
+// The settings menu of BoardKeep.ini: the setup menu's layout, one item a setting; the caller
+// writes each value right-aligned in columns kSettingsValueCol to kSettingsValueCol + 4 of the
+// item's row (rows 6 on) and takes the key at column 36 of row 18.
+void InternetSettingsScreen();
+constexpr int kSettingsValueCol = 50;
+constexpr int kSettingsFirstRow = 6;
 void ColorChartScreen();
 void ProtocolSetupScreen();
 void ProtocolChoiceScreen();

@@ -1,4 +1,5 @@
-// The sysop's setup menu: colours, the extended-ANSI switch, the sysop level, the protocols.
+// The sysop's setup menu: colours, the extended-ANSI switch, the sysop level, the protocols
+// and the settings of BoardKeep.ini.
 #include "door/setup/setup_menu.h"
 
 #include <string>
@@ -13,6 +14,7 @@
 #include "door/screens/screens.h"
 #include "door/screens/plain_menu.h"
 #include "door/setup/protocol_setup.h"
+#include "door/setup/settings_setup.h"
 #include "door/setup/sysop_level.h"
 #include "generated/version.h"
 
@@ -25,7 +27,7 @@ void ResetSetupMenu() { SetupQuit = false; }
 
 namespace {
 
-constexpr std::string_view kSetupKeys = "ABCDEFGHIQ?";
+constexpr std::string_view kSetupKeys = "ABCDEFGHIJQ?";
 constexpr int kActionPauseMs = 250;
 constexpr int kMaxColor = 15;
 
@@ -46,6 +48,7 @@ constexpr SetupKey kSetupActions[] = {
     {'G', "Ext. Ansi", ToggleExtendedAnsi},
     {'H', "Setup SecLev", SetSysopLevel},
     {'I', "Setup Protos", ProtocolSetup},
+    {'J', "Internet", InternetSettings},
     {'?', "Show Menu", nullptr},
     {'Q', "Quit", nullptr},
 };
@@ -56,6 +59,8 @@ constexpr PlainMenuItem kPlainSetupItems[] = {
     {'G', "Toggle Ext. Ansi"},   {'H', "Setup SecLevel"},     {'I', "Setup Protocols"},
     {'?', "This Menu"},          {'Q', "Quit to Main"},
 };
+// The items past the original ones, under the menu's frame.
+constexpr PlainMenuItem kPlainSetupExtras[] = {{'J', "Internet Settings"}};
 
 // A role the sysop can colour: its field and the titles of its colour question.
 struct RoleQuestion {
@@ -156,7 +161,7 @@ void DrawPlainSetupMenu() {
   DoorNewLine();
   DoorNewLine();
   DoorNewLine();
-  DrawPlainMenuBox(kPlainSetupItems);
+  DrawPlainMenuBoxWithExtras(kPlainSetupItems, kPlainSetupExtras);
 }
 
 const RoleQuestion& QuestionFor(ColorRole role) {
@@ -197,6 +202,7 @@ void SetupPass() {
   ClearScreen();
   if (ExtendedAnsiActive()) {
     SetupMenuScreen();
+    SetupExtraItemsScreen();
     GotoXY(36, 18);
     SetWhiteOnGray();
     GotoXY(36, 18);

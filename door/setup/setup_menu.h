@@ -1,4 +1,5 @@
-// The sysop's setup menu: colours, the extended-ANSI switch, the sysop level, the protocols.
+// The sysop's setup menu: colours, the extended-ANSI switch, the sysop level, the protocols
+// and the settings of BoardKeep.ini.
 #pragma once
 
 #include <cstdint>
