@@ -31,7 +31,8 @@ std::vector<Section> SplitSections(std::string_view content) {
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
     if (line.front() == '[') {
       const size_t close = line.rfind(']');
-      const std::string_view name = close == 0 ? line.substr(1) : line.substr(1, close - 1);
+      const std::string_view name =
+          close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1);
       sections.push_back({static_cast<int>(n) + 1, name, {}});
       continue;
     }
@@ -66,20 +67,25 @@ std::string WithoutServiceLabel(std::string name, ServiceProtocol protocol) {
   return name;
 }
 
-// Splits "host:port" when the whole address is no host itself; "[v6]:port" as well.
-bool SplitHostPort(std::string& host, int& port) {
+// Splits "host:port" when the whole address is no host itself; "[v6]:port" as well, and a
+// bracketed literal alone loses its brackets.
+void SplitHostPort(std::string& host, int& port) {
   std::string_view address = host;
+  if (address.size() > 2 && address.front() == '[' && address.back() == ']' &&
+      ValidHost(address.substr(1, address.size() - 2))) {
+    host = std::string(address.substr(1, address.size() - 2));
+    return;
+  }
   const size_t colon = address.rfind(':');
-  if (colon == std::string_view::npos || ValidHost(address)) return false;
+  if (colon == std::string_view::npos || ValidHost(address)) return;
   std::string_view name = address.substr(0, colon);
   if (name.size() > 2 && name.front() == '[' && name.back() == ']') {
     name = name.substr(1, name.size() - 2);
   }
   const std::optional<int> given = directory::ParsePort(address.substr(colon + 1));
-  if (!given || !ValidHost(name)) return false;
+  if (!given || !ValidHost(name)) return;
   port = *given;
   host = std::string(name);
-  return true;
 }
 
 // The board and service of one section, or the reason it is refused.
@@ -101,7 +107,8 @@ std::string ReadSection(const Section& section, DirectoryBoard& board) {
   service.host = CleanText(KeyOf(section, "address").value_or(""));
   if (service.host.empty()) return "no address";
   service.port = directory::DefaultPort(service.protocol);
-  if (const auto port = KeyOf(section, "port")) {
+  // An empty Port is no port given.
+  if (const auto port = KeyOf(section, "port"); port && !port->empty()) {
     const std::optional<int> given = directory::ParsePort(*port);
     if (!given) return "bad port \"" + CleanText(*port) + "\"";
     service.port = *given;

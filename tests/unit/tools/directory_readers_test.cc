@@ -138,10 +138,14 @@ TEST(SyncTermListTest, ReadsSectionsAndMergesOneBoardsServices) {
       "ConnectionType=Telnet\n"
       "[Bracketed Six]\n"
       "Address=[2001:db8::7]:2323\n"
+      "ConnectionType=Telnet\n"
+      "[Bracketed Alone]\n"
+      "Address=[2001:db8::8]\n"
+      "Port=\n"
       "ConnectionType=Telnet\n";
   const DirectoryFile file = ReadSyncTermList(lst);
   EXPECT_EQ(Refusals{}, file.refused);
-  ASSERT_EQ(4u, file.boards.size());
+  ASSERT_EQ(5u, file.boards.size());
   DirectoryBoard lantern = Board("The Copper Lantern BBS", {{kTelnet, "lantern.example.net", 2323},
                                                             {kRlogin, "lantern.example.net", 513}});
   lantern.location = "Tampa, FL";
@@ -150,6 +154,7 @@ TEST(SyncTermListTest, ReadsSectionsAndMergesOneBoardsServices) {
   EXPECT_EQ(Board("Harbor Bell", {{kSsh, "bell.example", 2200}}), file.boards[1]);
   EXPECT_EQ(Board("Loopback Six", {{kTelnet, "::1", 23}}), file.boards[2]);
   EXPECT_EQ(Board("Bracketed Six", {{kTelnet, "2001:db8::7", 2323}}), file.boards[3]);
+  EXPECT_EQ(Board("Bracketed Alone", {{kTelnet, "2001:db8::8", 23}}), file.boards[4]);
 }
 
 TEST(SyncTermListTest, RefusesSectionsItCannotDialWithTheirLine) {
