@@ -100,8 +100,7 @@ std::string ReadSection(const Section& section, DirectoryBoard& board) {
     }
     service.protocol = *protocol;
   }
-  board.name = WithoutServiceLabel(CleanText(section.name), service.protocol);
-  board.name = CleanText(board.name);
+  board.name = CleanText(WithoutServiceLabel(CleanText(section.name), service.protocol));
   if (board.name.empty()) return "no board name";
 
   service.host = CleanText(KeyOf(section, "address").value_or(""));
