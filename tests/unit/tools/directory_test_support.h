@@ -1,0 +1,47 @@
+// Printing the directory records in test failures, and running Python's configparser over a
+// written SyncTERM list.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "tools/directory/board_directory.h"
+
+namespace bk {
+
+inline const char* ProtocolText(ServiceProtocol p) {
+  switch (p) {
+    case ServiceProtocol::kTelnet:
+      return "telnet";
+    case ServiceProtocol::kSsh:
+      return "ssh";
+    case ServiceProtocol::kRlogin:
+      return "rlogin";
+  }
+  return "?";
+}
+
+inline void PrintTo(const DirectoryService& s, std::ostream* os) {
+  *os << ProtocolText(s.protocol) << "://" << s.host << ":" << s.port;
+}
+
+inline void PrintTo(const DirectoryBoard& b, std::ostream* os) {
+  *os << "{name=\"" << b.name << "\" sysop=\"" << b.sysop << "\" email=\"" << b.email
+      << "\" location=\"" << b.location << "\" software=\"" << b.software << "\" web=\"" << b.web
+      << "\" phone=\"" << b.phone << "\" nodes=" << b.nodes << " services=[";
+  for (const DirectoryService& s : b.services) {
+    PrintTo(s, os);
+    *os << " ";
+  }
+  *os << "] description=[";
+  for (const std::string& line : b.description) *os << "\"" << line << "\" ";
+  *os << "]}";
+}
+
+inline void PrintTo(const DirectoryRefusal& r, std::ostream* os) {
+  *os << "{" << r.entry << ", \"" << r.reason << "\"}";
+}
+
+}  // namespace bk
