@@ -323,8 +323,8 @@ TEST_F(SerialPortTest, OutputIsFlushedAtEveryWait) {
   struct Case {
     const char* wait;
     std::function<void()> run;
-    std::string typed_ahead = "";    // from the caller before the door gets there
-    std::string typed_at_wait = "";  // from the caller during the first wait
+    std::string typed_ahead{};    // from the caller before the door gets there
+    std::string typed_at_wait{};  // from the caller during the first wait
   };
   const Case cases[] = {
       {"IdleWait", [] { IdleWait(50); }},
