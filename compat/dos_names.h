@@ -33,8 +33,8 @@ inline std::string FindOnPath(const std::string& name) {
     const size_t colon = dirs.find(':');
     // An empty entry means the current folder.
     const std::string_view entry = dirs.substr(0, colon);
-    const std::string dir = entry.empty() ? std::string(".") : std::string(entry);
-    const std::string candidate = dir + "/" + name;
+    std::string candidate = entry.empty() ? std::string(".") : std::string(entry);
+    candidate.append("/").append(name);
     struct stat st;
     if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
         access(candidate.c_str(), X_OK) == 0) {

@@ -94,8 +94,8 @@ char32_t Cp437ToUnicode(uint8_t b) {
 
 int UnicodeToCp437(char32_t u) {
   static const Reverse reverse;
-  auto it = std::lower_bound(reverse.entries.begin(), reverse.entries.end(), u,
-                             [](const auto& e, char32_t key) { return e.first < key; });
+  const auto* it = std::lower_bound(reverse.entries.begin(), reverse.entries.end(), u,
+                                    [](const auto& e, char32_t key) { return e.first < key; });
   if (it == reverse.entries.end() || it->first != u) return -1;
   return it->second;
 }

@@ -144,7 +144,7 @@ std::string DataFilePath(const std::string& folder, std::string_view name) {
 std::string FindFileInFolder(const std::string& dir, std::string_view name) {
   std::string base = dir.empty() ? "." : dir;
   if (base.back() != '/') base.push_back('/');
-  const std::string exact = base + std::string(name);
+  std::string exact = base + std::string(name);
   if (FileExists(exact)) return exact;
   const std::string other = EntryIgnoringCase(base, name);
   return other.empty() ? exact : base + other;

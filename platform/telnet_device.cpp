@@ -109,6 +109,8 @@ class TelnetLine final : public SerialDevice {
     std::string data;
     filter_.Receive(raw, n, data);
     Flush();
+    // The filter only drops bytes, so data.size() <= n <= max; buf holds bytes, not a C string.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(buf, data.data(), data.size());
     return data.size();
   }

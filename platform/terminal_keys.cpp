@@ -115,6 +115,8 @@ std::vector<KeySequence> TerminfoKeySequences() {
   std::vector<KeySequence> sequences;
   for (const CapabilityKey& cap : kCapabilityKeys) {
     const char* value = tigetstr(cap.name);
+    // tigetstr answers (char*)-1 for a name that is not a string capability.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     if (value == nullptr || value == reinterpret_cast<const char*>(-1)) continue;
     // Only escape sequences: a single control byte (DEL for Delete) stays a character.
     if (value[0] != kEsc || value[1] == '\0') continue;

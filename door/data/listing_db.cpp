@@ -226,7 +226,7 @@ std::filesystem::path TargetOf(const std::string& path) {
 // The four built-in listings written whole to a file of this process's own beside `target`,
 // for EnsureListingDatabase to put in place.
 std::string WriteSeedFile(const std::filesystem::path& target) {
-  const std::string temp =
+  std::string temp =
       (target.parent_path() / (".BrdKeep." + std::to_string(getpid()) + ".new")).string();
   std::string bytes;
   for (int n = 1; n <= 4; ++n) {

@@ -175,6 +175,8 @@ struct ItemState {
   int32_t handle = -1;
 };
 
+// The line tables, one drop-file line a row so that each reads against the file it describes.
+// clang-format off
 constexpr LineItem kDoorSysItems[] = {
     {1, Item::kPort, Field::kComPort},
     {2, Item::kBaudIfPort, Field::kBaudRate},
@@ -216,9 +218,12 @@ constexpr LineItem kSfdoorsItems[] = {
 };
 
 constexpr LineItem kChainItems[] = {
-    {3, Item::kText, Field::kUserName},          {11, Item::kNumber, Field::kSecurityLevel},
-    {14, Item::kFlag, Field::kAnsiEnabled, "1"}, {16, Item::kSeconds, Field::kTimeLimit},
-    {20, Item::kNumber, Field::kBaudRate},       {21, Item::kNumber, Field::kComPort},
+    {3, Item::kText, Field::kUserName},
+    {11, Item::kNumber, Field::kSecurityLevel},
+    {14, Item::kFlag, Field::kAnsiEnabled, "1"},
+    {16, Item::kSeconds, Field::kTimeLimit},
+    {20, Item::kNumber, Field::kBaudRate},
+    {21, Item::kNumber, Field::kComPort},
 };
 
 constexpr LineItem kTribbsItems[] = {
@@ -242,6 +247,7 @@ constexpr LineItem kDoor32Items[] = {
     {10, Item::kEmulation, Field::kAnsiEnabled},
     {11, Item::kNode},
 };
+// clang-format on
 
 // DOOR32.SYS comm types and the lines they name.
 constexpr int32_t kCommLocal = 0;

@@ -39,13 +39,13 @@ bool NamesAFile(const std::string& path) {
 }  // namespace
 
 std::string ProgramFilePath(const std::string& path, const std::string& door_folder) {
-  const std::string resolved = ResolvePath(Env.working_folder, path);
+  std::string resolved = ResolvePath(Env.working_folder, path);
   if (NamesAFile(resolved) || door_folder.empty()) return resolved;
   const std::string name = UpperCase(std::string(FileName(path)));
   for (const StandIn& stand_in : kStandIns) {
     if (name != stand_in.dos_name) continue;
     for (const char* folder : kStandInFolders) {
-      const std::string candidate = door_folder + "/" + folder + "/" + stand_in.program;
+      std::string candidate = door_folder + "/" + folder + "/" + stand_in.program;
       if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
   }

@@ -87,10 +87,11 @@ void DrawPlainTitle() {
   DoorNewLine();
   UseBoxLineColor();
   DoorWriteLn(indent + std::string(41, static_cast<char>(art::kLowerHalf)));
+  const std::string blank_row = indent + side + std::string(39, ' ') + other_side;
   for (int row = 4; row <= 16; ++row) {
     const int index = row - 6;
     if (index < 0 || index >= static_cast<int>(kLettering.size())) {
-      DoorWriteLn(indent + side + std::string(39, ' ') + other_side);
+      DoorWriteLn(blank_row);
       continue;
     }
     DoorWrite(indent + side + std::string(5, ' '));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
@@ -71,7 +72,7 @@ class MainMenuTest : public DoorTest {
   // throws away keys typed ahead of it); `watch` runs on every wait after that.
   void TypeWhileWaiting(const std::string& keys, std::function<void()> watch = nullptr) {
     typed_ = keys;
-    clock_.on_wait = [this, watch] {
+    clock_.on_wait = [this, watch = std::move(watch)] {
       if (console_.keys.empty() && !typed_.empty()) {
         console_.Type(typed_.substr(0, 1));
         typed_.erase(0, 1);

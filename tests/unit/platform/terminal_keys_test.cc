@@ -84,6 +84,7 @@ TEST(KeyDecoderTest, TerminfoFunctionKeysGiveTheirScanCodes) {
     KeyDecoder with_table({TerminfoKeySequences(), true, false});
     for (const CapScan& c : kCapScans) {
       const char* seq = tigetstr(c.cap);
+      // NOLINTNEXTLINE(performance-no-int-to-ptr): tigetstr's answer for "not a string"
       if (seq == nullptr || seq == reinterpret_cast<char*>(-1) || seq[0] != '\x1b') continue;
       SCOPED_TRACE(c.cap);
       std::vector<LocalKey> keys = DecodeAll(with_table, seq);

@@ -55,7 +55,7 @@ class Door32Test : public DoorTest {
     };
     Env.open_line_name = [this](const std::string& line_name) {
       opened_.push_back(line_name);
-      if (refused_.count(line_name) != 0) return std::unique_ptr<SerialDevice>();
+      if (refused_.contains(line_name)) return std::unique_ptr<SerialDevice>();
       auto device = std::make_unique<FakeSerialDevice>();
       line_ = device.get();
       return std::unique_ptr<SerialDevice>(std::move(device));

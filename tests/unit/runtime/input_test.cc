@@ -3,6 +3,7 @@
 #include "door/runtime/input.h"
 
 #include <string>
+#include <utility>
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
@@ -30,7 +31,7 @@ class InputTest : public DoorTest {
   double SecondsWaited() const { return (clock_.NowMs() - start_ms_) / 1000.0; }
   // Runs fn after `seconds` of fake time have passed in the door's waits.
   void At(double seconds, std::function<void()> fn) {
-    clock_.on_wait = [this, seconds, fn, done = false]() mutable {
+    clock_.on_wait = [this, seconds, fn = std::move(fn), done = false]() mutable {
       if (!done && SecondsWaited() >= seconds) {
         done = true;
         fn();

@@ -271,7 +271,7 @@ TEST_F(LocalAnsiTest, WholeTextsActAsTheirBytesOneByOne) {
         // Longer than the accumulator keeps: the colour after the cut is never seen.
         "\x1b[" + std::string(300, '7') + "Cafter\x1b[0" + std::string(252, ';') + "1;31mred",
         "\x1b[;5mx\x1b[mx\x1b[Hy\x1b\x1b[2Jz\x1b",  // bracket bytes; ESC ESC; lone ESC
-        std::string("\0\a\b\t\f\x7f\xdb\x1bq", 10) + "tab\tbs\b\b",
+        std::string("\0\a\b\t\f\x7f\xdb\x1bq\0", 10) + "tab\tbs\b\b",
     };
     std::mt19937 rng(99);
     // Single bytes of the interpreter's own and a few longer pieces, picked at random.

@@ -29,7 +29,7 @@ class ProgramPathTest : public ::testing::Test {
 
   // A file below the root, executable unless told otherwise.
   fs::path Make(const fs::path& relative, bool executable = true) {
-    const fs::path path = root_ / relative;
+    fs::path path = root_ / relative;
     fs::create_directories(path.parent_path());
     std::ofstream(path) << "#!/bin/sh\n";
     chmod(path.c_str(), executable ? 0755 : 0644);

@@ -171,7 +171,7 @@ TEST_F(WebExportTest, TheReplacingWriteSwapsWholeFiles) {
   ASSERT_EQ(0, ::stat(path.c_str(), &st));
   EXPECT_EQ(0644u, st.st_mode & 0777);
   int entries = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir_)) entries += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(dir_)) entries += e.is_regular_file();
   EXPECT_EQ(1, entries) << "a temporary file was left behind";
 
   FileStatus missing = WriteReplacing((dir_ / "no-such-folder" / "x.json").string(), "x");
