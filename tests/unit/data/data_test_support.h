@@ -23,13 +23,12 @@ struct Ending {
 
 inline Ending EndingOf(const std::function<void()>& body) {
   ::testing::internal::CaptureStderr();
-  int code = -1;
-  try {
+  bool returned = false;
+  const int code = RunProgramBody([&] {
     body();
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  }
-  return {code, ::testing::internal::GetCapturedStderr()};
+    returned = true;
+  });
+  return {returned ? -1 : code, ::testing::internal::GetCapturedStderr()};
 }
 
 // Runs body in a child whose files may grow to at most max_file_bytes; returns its exit code.
