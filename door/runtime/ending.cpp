@@ -17,7 +17,7 @@ int ShutDown(int code) {
   if (!shutdown) return code;
   try {
     shutdown();
-  } catch (const ProgramEnd& failure) {
+  } catch (const ProgramExit& failure) {
     ending_code = failure.code;
     return failure.code;
   }
@@ -31,16 +31,16 @@ void RegisterShutdown(std::function<void()> shutdown) {
   ending_code = 0;
 }
 
-void EndProgram(int code) { throw ProgramEnd{code}; }
+void EndProgram(int code) { throw ProgramExit{code}; }
 
 int EndingCode() { return ending_code; }
 
-int RunProgramBody(const std::function<void()>& body) {
+int RunUntilExit(const std::function<void()>& body) {
   int code = 0;
   try {
     body();
     return 0;
-  } catch (const ProgramEnd& end) {
+  } catch (const ProgramExit& end) {
     code = end.code;
   }
   // Outside the handler: the stack has unwound and the exception is gone when the shutdown runs.

@@ -1,6 +1,6 @@
-// Every ending of a program goes through EndProgram: it throws ProgramEnd at once, the stack
+// Every ending of a program goes through EndProgram: it throws ProgramExit at once, the stack
 // unwinds (each guard in it puts its switch back as its scope ends), and the one catch, in
-// RunProgramBody, then runs the registered shutdown exactly once and returns the exit code. That
+// RunUntilExit, then runs the registered shutdown exactly once and returns the exit code. That
 // keeps endings testable in-process; nothing else in the project throws.
 #pragma once
 
@@ -8,7 +8,7 @@
 
 namespace bk {
 
-struct ProgramEnd {
+struct ProgramExit {
   int code;
 };
 
@@ -16,7 +16,7 @@ struct ProgramEnd {
 // earlier one; an empty function unregisters.
 void RegisterShutdown(std::function<void()> shutdown);
 
-// Ends the program with `code`: throws ProgramEnd{code} for RunProgramBody to catch. A destructor
+// Ends the program with `code`: throws ProgramExit{code} for RunUntilExit to catch. A destructor
 // that calls it while the stack unwinds must catch the exception itself.
 [[noreturn]] void EndProgram(int code);
 
@@ -26,6 +26,6 @@ int EndingCode();
 // Runs body and returns the exit code: 0 when it returns; the code of EndProgram otherwise, once
 // the stack has unwound and the shutdown has run (once per registration). A shutdown that ends
 // the program itself gives that ending's code, without a second run.
-int RunProgramBody(const std::function<void()>& body);
+int RunUntilExit(const std::function<void()>& body);
 
 }  // namespace bk

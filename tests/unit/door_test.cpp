@@ -50,7 +50,7 @@ void DoorTest::GoRemote(int32_t speed) {
 
 int DoorTest::RunUntilEnd(const std::function<void()>& body) {
   bool returned = false;
-  const int code = RunProgramBody([&] {
+  const int code = RunUntilExit([&] {
     body();
     returned = true;
   });

@@ -24,7 +24,7 @@ struct Ending {
 inline Ending EndingOf(const std::function<void()>& body) {
   ::testing::internal::CaptureStderr();
   bool returned = false;
-  const int code = RunProgramBody([&] {
+  const int code = RunUntilExit([&] {
     body();
     returned = true;
   });
@@ -39,7 +39,7 @@ inline int ExitCodeWithFileLimit(rlim_t max_file_bytes, const std::function<void
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {max_file_bytes, max_file_bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(RunProgramBody(body));
+    _exit(RunUntilExit(body));
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -42,7 +42,7 @@ TEST_F(SwitchForTest, AnEndingPutsEverySwitchBackBeforeTheShutdown) {
     ~EndsWhileUnwinding() {
       try {
         EndProgram(9);
-      } catch (const ProgramEnd&) {
+      } catch (const ProgramExit&) {
       }
     }
   };
@@ -52,7 +52,7 @@ TEST_F(SwitchForTest, AnEndingPutsEverySwitchBackBeforeTheShutdown) {
     ending_code_at_shutdown = EndingCode();
     state = 7;
   });
-  const int code = RunProgramBody([&] {
+  const int code = RunUntilExit([&] {
     const SwitchFor<int> outer(state, 1);
     const EndsWhileUnwinding ends;
     const SwitchFor<int> inner(state, 2);
@@ -87,12 +87,12 @@ TEST_F(SwitchForTest, TheShutdownRunsOnceAfterEachEnding) {
       ++shutdowns;
       if (c.shutdown_ends) EndProgram(5);
     });
-    EXPECT_EQ(c.code, RunProgramBody(c.body));
+    EXPECT_EQ(c.code, RunUntilExit(c.body));
     EXPECT_EQ(c.shutdowns, shutdowns);
     EXPECT_EQ(c.ending_code, EndingCode());
     // Once run, the shutdown is spent: a later ending finds none to run.
     if (c.shutdowns == 1) {
-      EXPECT_EQ(2, RunProgramBody([] { EndProgram(2); }));
+      EXPECT_EQ(2, RunUntilExit([] { EndProgram(2); }));
       EXPECT_EQ(1, shutdowns);
     }
   }
