@@ -34,7 +34,6 @@ void SetLightMagenta();
 void SetWhite();
 void SetCyan();
 void SetLightCyan();
-void SetBlinkingLightRed();
 void SetWhiteOnGray();
 void SetBlackOnGray();
 
