@@ -54,7 +54,7 @@ int ConvertTarget(const uint8_t* data, size_t size) {
   WriteBytes(folder / kListingFileName, bytes);
   WriteBytes(folder / kProtocolFileName, bytes);
   WriteBytes(folder / kColorFileName, bytes);
-  const int code = RunProgramBody([&] {
+  const int code = RunUntilExit([&] {
     ListingFileConverted();
     FUZZ_CHECK(ProtocolFileConverted() == (size == protocol_layout::kRecordSize));
     FUZZ_CHECK(ColorFileConverted() == (size == color_layout::kRecordSize));

@@ -129,7 +129,7 @@ void DoorWorld::WriteDoorSys(int16_t security_level, bool ansi) {
 
 int DoorWorld::Run(const std::function<void()>& body) {
   Call.LogonTime = clock_.SecondsSinceMidnight();
-  return RunProgramBody(body);
+  return RunUntilExit(body);
 }
 
 size_t DoorWorld::ListingRecords() const {

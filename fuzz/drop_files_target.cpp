@@ -56,7 +56,7 @@ int DropFilesTarget(const uint8_t* data, size_t size) {
     WriteBytes(folder / reader.file, body);
   }
 
-  FUZZ_CHECK(RunProgramBody(reader.read) == 0);
+  FUZZ_CHECK(RunUntilExit(reader.read) == 0);
   FUZZ_CHECK(Call.UserName.size() <= 255 && Call.DropPath.size() <= 256);
   // A DOOR32.SYS names no line, or one of the forms the door can open.
   const std::string& line_name = Call.LineName;

@@ -30,7 +30,7 @@ int ListImportTarget(const uint8_t* data, size_t size) {
   }
   WriteBytes(folder / kListingFileName, database);
   WriteBytes(folder / kImportFileName, text);
-  const int code = RunProgramBody(ImportListing);
+  const int code = RunUntilExit(ImportListing);
   const std::string after = ReadBytes(folder / kListingFileName);
   const bool erased = !std::filesystem::exists(folder / kImportFileName);
   Env.working_folder.clear();

@@ -122,7 +122,7 @@ KeyedRun RunKeyed(std::string_view keys, Charset charset, const std::function<vo
     if (line->incoming.empty() && (!ReceiveReady() || XoffHeld())) line->carrier = false;
   };
   KeyedRun run;
-  run.code = RunProgramBody([&] {
+  run.code = RunUntilExit([&] {
     prompt();
     run.returned = true;
   });

@@ -377,8 +377,3 @@ std::unique_ptr<Console> NewTerminalConsole(const std::string& tty_path) {
 }
 
 }  // namespace bk
-
-// ncurses keeps one allocation per process for good (its pre-screen state); a leak checker
-// built in with the sanitizers is told so, or every program with a console would fail at exit.
-// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the leak checker looks up
-extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }

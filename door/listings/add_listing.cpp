@@ -219,7 +219,7 @@ struct ClaimGuard {
     if (std::uncaught_exceptions() == 0 || !Add.claimed) return;
     try {
       ReleaseClaim();
-    } catch (const ProgramEnd&) {
+    } catch (const ProgramExit&) {
     }
   }
 };

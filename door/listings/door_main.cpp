@@ -130,7 +130,7 @@ int DoorMain(int argc, char** argv) {
   Env.named_line = GetEnv("BOARDKEEP_LINE");
   Env.log_target = DoorLogTarget(GetEnv("BOARDKEEP_LOG"));
 
-  int code = RunProgramBody(RunDoor);
+  int code = RunUntilExit(RunDoor);
 
   Env = DoorEnvironment{};
   return code;

@@ -1,13 +1,14 @@
-// Every ending of a program goes through EndProgram: it runs the registered shutdown exactly once
-// and leaves with the exit code. It unwinds to main with ProgramEnd, caught only there, so that
-// endings can be tested in-process; nothing else in the project throws.
+// Every ending of a program goes through EndProgram: it throws ProgramExit at once, the stack
+// unwinds (each guard in it puts its switch back as its scope ends), and the one catch, in
+// RunUntilExit, then runs the registered shutdown exactly once and returns the exit code. That
+// keeps endings testable in-process; nothing else in the project throws.
 #pragma once
 
 #include <functional>
 
 namespace bk {
 
-struct ProgramEnd {
+struct ProgramExit {
   int code;
 };
 
@@ -15,33 +16,16 @@ struct ProgramEnd {
 // earlier one; an empty function unregisters.
 void RegisterShutdown(std::function<void()> shutdown);
 
-// Undoes every switch still in force (ScopedUndo), then runs the shutdown (once per
-// registration, even when it ends the program itself) and throws ProgramEnd{code}.
+// Ends the program with `code`: throws ProgramExit{code} for RunUntilExit to catch. A destructor
+// that calls it while the stack unwinds must catch the exception itself.
 [[noreturn]] void EndProgram(int code);
-
-// Undoes one switch of the door's state, once: when the scope holding the guard ends, or
-// earlier, when the program ends inside that scope. EndProgram undoes every guard still alive,
-// innermost first, before the shutdown runs, so that the shutdown finds the door as it is outside
-// them. Guards nest as the scopes holding them do.
-class ScopedUndo {
- public:
-  explicit ScopedUndo(std::function<void()> undo);
-  ~ScopedUndo();
-  ScopedUndo(const ScopedUndo&) = delete;
-  ScopedUndo& operator=(const ScopedUndo&) = delete;
-
- private:
-  friend void EndProgram(int code);
-  void Undo();
-
-  std::function<void()> undo_;
-  ScopedUndo* outer_;
-};
 
 // The code of the ending in progress, for the shutdown to read; 0 before any ending.
 int EndingCode();
 
-// Runs body and returns the exit code: 0 when it returns, the code of EndProgram otherwise.
-int RunProgramBody(const std::function<void()>& body);
+// Runs body and returns the exit code: 0 when it returns; the code of EndProgram otherwise, once
+// the stack has unwound and the shutdown has run (once per registration). A shutdown that ends
+// the program itself gives that ending's code, without a second run.
+int RunUntilExit(const std::function<void()>& body);
 
 }  // namespace bk

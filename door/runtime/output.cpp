@@ -31,7 +31,6 @@ constexpr Preset kLightMagenta{13, 0};
 constexpr Preset kWhite{15, 0};
 constexpr Preset kCyan{3, 0};
 constexpr Preset kLightCyan{11, 0};
-constexpr Preset kBlinkingLightRed{12, 8};
 constexpr Preset kWhiteOnGray{15, 7};
 constexpr Preset kBlackOnGray{0, 7};
 
@@ -105,7 +104,6 @@ void SetLightMagenta() { Use(kLightMagenta); }
 void SetWhite() { Use(kWhite); }
 void SetCyan() { Use(kCyan); }
 void SetLightCyan() { Use(kLightCyan); }
-void SetBlinkingLightRed() { Use(kBlinkingLightRed); }
 void SetWhiteOnGray() { Use(kWhiteOnGray); }
 void SetBlackOnGray() { Use(kBlackOnGray); }
 

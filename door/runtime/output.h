@@ -37,7 +37,6 @@ void SetLightMagenta();
 void SetWhite();
 void SetCyan();
 void SetLightCyan();
-void SetBlinkingLightRed();
 void SetWhiteOnGray();
 void SetBlackOnGray();
 

@@ -277,7 +277,6 @@ void FlushOutput() {
 size_t PendingOutput() { return D.pending.size(); }
 
 int LineInputFd() { return D.device != nullptr ? D.device->InputFd() : -1; }
-int LineChildFd() { return D.device != nullptr ? D.device->ChildFd() : -1; }
 std::unique_ptr<ChildLine> OpenLineForChild() {
   if (D.device == nullptr) return nullptr;
   // The program writes straight to the line: what the door sent before it goes first.

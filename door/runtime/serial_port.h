@@ -59,9 +59,8 @@ void RemoteWrite(std::string_view text);
 void FlushOutput();
 // Bytes buffered and not yet handed to the line.
 size_t PendingOutput();
-// The descriptors of the open line (-1 when none).
+// The descriptor the open line is read from (-1 when none).
 int LineInputFd();
-int LineChildFd();
 // The line as a child program gets it while it runs (see SerialDevice::OpenChildLine); nullptr
 // when no line is open. What is buffered is flushed first.
 std::unique_ptr<ChildLine> OpenLineForChild();

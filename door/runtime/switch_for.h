@@ -1,10 +1,9 @@
 // A value of the door's state switched for a scope: the earlier value comes back when the scope
-// ends, and before the shutdown when the program ends inside it.
+// ends, however it ends; when the program ends inside it, that is as the stack unwinds, before
+// the shutdown runs.
 #pragma once
 
 #include <utility>
-
-#include "door/runtime/ending.h"
 
 namespace bk {
 
@@ -12,10 +11,10 @@ namespace bk {
 template <typename T>
 class SwitchFor {
  public:
-  SwitchFor(T& state, T value)
-      : state_(state),
-        saved_(std::exchange(state, std::move(value))),
-        undo_([this] { state_ = saved_; }) {}
+  SwitchFor(T& state, T value) : state_(state), saved_(std::exchange(state, std::move(value))) {}
+  ~SwitchFor() { state_ = saved_; }
+  SwitchFor(const SwitchFor&) = delete;
+  SwitchFor& operator=(const SwitchFor&) = delete;
 
   // The value the state had before the switch.
   const T& Saved() const { return saved_; }
@@ -23,7 +22,6 @@ class SwitchFor {
  private:
   T& state_;
   const T saved_;
-  ScopedUndo undo_;
 };
 
 }  // namespace bk

@@ -49,12 +49,12 @@ void DoorTest::GoRemote(int32_t speed) {
 }
 
 int DoorTest::RunUntilEnd(const std::function<void()>& body) {
-  try {
+  bool returned = false;
+  const int code = RunUntilExit([&] {
     body();
-  } catch (const ProgramEnd& end) {
-    return end.code;
-  }
-  return -1;
+    returned = true;
+  });
+  return returned ? -1 : code;
 }
 
 std::string DoorTest::TakeSent() {

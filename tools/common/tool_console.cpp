@@ -36,7 +36,7 @@ int RunTool(const std::function<void()>& body) {
   // A file past the size limit (ulimit -f) fails its write with 101, as a full disk does,
   // instead of SIGXFSZ killing the tool halfway through a record.
   std::signal(SIGXFSZ, SIG_IGN);
-  int code = RunProgramBody(body);
+  int code = RunUntilExit(body);
   std::fflush(stdout);
   return code;
 }

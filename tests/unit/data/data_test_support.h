@@ -29,13 +29,12 @@ struct Ending {
 
 inline Ending EndingOf(const std::function<void()>& body) {
   ::testing::internal::CaptureStderr();
-  int code = -1;
-  try {
+  bool returned = false;
+  const int code = RunUntilExit([&] {
     body();
-  } catch (const ProgramEnd& end) {
-    code = end.code;
-  }
-  return {code, ::testing::internal::GetCapturedStderr()};
+    returned = true;
+  });
+  return {returned ? -1 : code, ::testing::internal::GetCapturedStderr()};
 }
 
 // Runs body in a child whose files may grow to at most max_file_bytes; returns its exit code.
@@ -46,7 +45,7 @@ inline int ExitCodeWithFileLimit(rlim_t max_file_bytes, const std::function<void
     std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {max_file_bytes, max_file_bytes};
     setrlimit(RLIMIT_FSIZE, &limit);
-    _exit(RunProgramBody(body));
+    _exit(RunUntilExit(body));
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -139,7 +139,7 @@ int ExitCodeWithin(unsigned seconds, const std::function<void()>& body) {
   if (pid == 0) {
     std::freopen("/dev/null", "w", stderr);
     alarm(seconds);
-    _exit(RunProgramBody(body));
+    _exit(RunUntilExit(body));
   }
   int status = 0;
   waitpid(pid, &status, 0);

@@ -138,7 +138,6 @@ TEST_F(OutputTest, PresetsSendTheirColours) {
       {SetWhite, 15, 0},
       {SetCyan, 3, 0},
       {SetLightCyan, 11, 0},
-      {SetBlinkingLightRed, 12, 8},
       {SetWhiteOnGray, 15, 7},
       {SetBlackOnGray, 0, 7},
   };
