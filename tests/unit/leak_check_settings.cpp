@@ -4,4 +4,5 @@
 
 // ncurses keeps one allocation per process for good (its pre-screen state): every program that
 // opened a terminal console would otherwise fail at exit.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the name the leak checker looks up
 extern "C" const char* __lsan_default_suppressions() { return "leak:new_prescr\n"; }
