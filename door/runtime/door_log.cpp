@@ -23,13 +23,14 @@ struct KindWord {
   bool error;  // the system log's error level, else its notice level
 };
 
-constexpr std::array<KindWord, 6> kKindWords = {{
+constexpr std::array<KindWord, 7> kKindWords = {{
     {LogKind::kStart, "START", false},
     {LogKind::kEnd, "END", false},
     {LogKind::kStartupFailure, "STARTUP", true},
     {LogKind::kError, "ERROR", true},
     {LogKind::kRefusedSave, "REFUSED", false},
     {LogKind::kTransferFailed, "TRANSFER", false},
+    {LogKind::kStore, "STORE", true},
 }};
 
 const KindWord& WordOf(LogKind kind) {

@@ -16,6 +16,7 @@ enum class LogKind {
   kError,           // a run-time failure that ends the door (a data file)
   kRefusedSave,     // an add, edit or deletion that wrote nothing
   kTransferFailed,  // a transfer program that failed, or an upload that never arrived
+  kStore,           // the listings' services store could not be read or written (the door goes on)
 };
 
 // The log's file in the working folder when BOARDKEEP_LOG names none.

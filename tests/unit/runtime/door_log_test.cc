@@ -66,6 +66,7 @@ TEST(DoorLogFormatTest, LineHoldsStampPidNodeKindAndText) {
       {LogKind::kError, "ERROR"},
       {LogKind::kRefusedSave, "REFUSED"},
       {LogKind::kTransferFailed, "TRANSFER"},
+      {LogKind::kStore, "STORE"},
   };
   for (const auto& [kind, word] : words) EXPECT_EQ(word, LogKindWord(kind));
   EXPECT_EQ("BoardKeep.log", DoorLogTarget(""));
