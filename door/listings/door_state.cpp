@@ -1,3 +1,4 @@
+#include "door/data/services_store.h"
 #include "door/listings/door_state.h"
 
 #include "door/data/color_scheme.h"
@@ -29,6 +30,7 @@ void ResetDoorState() {
   UnloadColorScheme();
   ResetProtocolTable();
   ResetListingState();
+  ResetServicesStore();
   // The listings and the setup.
   ResetCardState();
   ResetWorkingProgram();
