@@ -133,7 +133,9 @@ bool OnNetworkFileSystem(const std::string& path) {
   }
 }
 
-bool Exec(const char* sql) { return sqlite3_exec(Svc.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Exec(const char* sql) {
+  return sqlite3_exec(Svc.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
 
 // A prepared statement, finalised however its use ends.
 class Statement {
@@ -225,7 +227,8 @@ Opened Open(const std::string& folder, bool create) {
 }
 
 constexpr const char* kColumns =
-    "record, tie, telnet_host, telnet_port, ssh_host, ssh_port, rlogin_host, rlogin_port, web, email";
+    "record, tie, telnet_host, telnet_port, ssh_host, ssh_port, rlogin_host, rlogin_port, web, "
+    "email";
 
 ListingServices ServicesOfRow(const Statement& row) {
   ListingServices s;
@@ -273,7 +276,8 @@ ServicesRead ReadServices(const std::string& folder, const ListingRecord& listin
   const Opened opened = Open(folder, false);
   if (opened == Opened::kMissing) return {ServicesKnown::kNone, {}};
   if (opened == Opened::kFailed) return {ServicesKnown::kUnknown, {}};
-  Statement row((std::string("SELECT ") + kColumns + " FROM listing_service WHERE record = ?").c_str());
+  Statement row(
+      (std::string("SELECT ") + kColumns + " FROM listing_service WHERE record = ?").c_str());
   if (!row.ok()) {
     ReportDb("reading the services");
     return {ServicesKnown::kUnknown, {}};

@@ -147,7 +147,9 @@ FormStore CheckedStore() {
       if (lock.Held()) {
         taken = TakenNumber(saved);
         if (taken == 0) {
-          write = ServicesUnchanged() ? WriteListingIfUnchanged(saved, Chosen) : CheckedWrite::kChanged;
+          // Another node's save of the services since they were read refuses this one too.
+          write = ServicesUnchanged() ? WriteListingIfUnchanged(saved, Chosen)
+                                      : CheckedWrite::kChanged;
         }
         if (write == CheckedWrite::kWritten) SaveChosenServices(saved);
       }

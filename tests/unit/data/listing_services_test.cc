@@ -22,7 +22,7 @@ TEST(ListingServicesTest, HostsAreNamesOrAddressesAndNothingElse) {
       {"[2001:db8::17]", true},
       {std::string(63, 'a') + ".com", true},
       {"", false},
-      {std::string(64, 'a') + ".com", false},  // a label past 63
+      {std::string(64, 'a') + ".com", false},   // a label past 63
       {std::string(250, 'a') + ".com", false},  // past 253 in all
       {"-bbs.example.com", false},
       {"bbs-.example.com", false},
@@ -47,8 +47,8 @@ TEST(ListingServicesTest, HostsAreNamesOrAddressesAndNothingElse) {
 }
 
 TEST(ListingServicesTest, PortsRunFromOneTo65535) {
-  const std::pair<int, bool> cases[] = {{1, true},     {23, true},     {65535, true}, {0, false},
-                                        {-23, false},  {65536, false}, {100000, false}};
+  const std::pair<int, bool> cases[] = {{1, true},    {23, true},     {65535, true},  {0, false},
+                                        {-23, false}, {65536, false}, {100000, false}};
   for (const auto& [port, valid] : cases) {
     EXPECT_EQ(valid, ValidServicePort(port)) << port;
     EXPECT_EQ(valid, PortProblem(port).empty()) << port;
@@ -87,11 +87,16 @@ TEST(ListingServicesTest, WebAddressesAreHttpOrHttpsToAValidHost) {
 
 TEST(ListingServicesTest, EmailHasOneAtAndAHostAfterIt) {
   const std::pair<std::string, bool> cases[] = {
-      {"sysop@bbs.example.com", true},  {"first.last+bbs@example.org", true},
-      {"", false},                      {"sysop", false},
-      {"@bbs.example.com", false},      {"sysop@", false},
-      {"sy@sop@bbs.example.com", false}, {"sy sop@bbs.example.com", false},
-      {"sysop@bbs example.com", false}, {"sysop@bbs.example.com\r", false},
+      {"sysop@bbs.example.com", true},
+      {"first.last+bbs@example.org", true},
+      {"", false},
+      {"sysop", false},
+      {"@bbs.example.com", false},
+      {"sysop@", false},
+      {"sy@sop@bbs.example.com", false},
+      {"sy sop@bbs.example.com", false},
+      {"sysop@bbs example.com", false},
+      {"sysop@bbs.example.com\r", false},
       {"sysop@-bad-.com", false},
   };
   for (const auto& [address, valid] : cases) {
@@ -117,8 +122,9 @@ TEST(ListingServicesTest, EmptyMeansNoTextWhateverThePorts) {
     EXPECT_FALSE(one.Empty());
   }
   // A whole record is valid only when every part is.
-  ListingServices whole{"bbs.example.com", 2323, "bbs.example.com", 22, "", 513,
-                        "https://bbs.example.com/", "sysop@bbs.example.com"};
+  ListingServices whole{
+      "bbs.example.com",      2323, "bbs.example.com", 22, "", 513, "https://bbs.example.com/",
+      "sysop@bbs.example.com"};
   EXPECT_TRUE(ValidServices(whole));
   whole.rlogin_port = 0;
   EXPECT_FALSE(ValidServices(whole));

@@ -118,7 +118,11 @@ TEST_F(ServicesStoreTest, ARowShowsOnlyWhileTheListingIsTheOneItWasSavedWith) {
   };
   const Case cases[] = {
       {"the same listing", [](ListingRecord&) {}, ServicesKnown::kKnown},
-      {"its sysop and city edited", [](ListingRecord& l) { l.SysopName = "New"; l.City = "X"; },
+      {"its sysop and city edited",
+       [](ListingRecord& l) {
+         l.SysopName = "New";
+         l.City = "X";
+       },
        ServicesKnown::kKnown},
       {"its ad named", [](ListingRecord& l) { l.AdFile = "ALPHA.ZIP"; }, ServicesKnown::kKnown},
       {"another board's name", [](ListingRecord& l) { l.BoardName = "Bravo BBS"; },
@@ -129,7 +133,8 @@ TEST_F(ServicesStoreTest, ARowShowsOnlyWhileTheListingIsTheOneItWasSavedWith) {
        ServicesKnown::kUnknown},
       {"the slot deleted", [](ListingRecord& l) { l = Board(5, "", "", ""); },
        ServicesKnown::kUnknown},
-      {"texts moved between fields", [](ListingRecord& l) {
+      {"texts moved between fields",
+       [](ListingRecord& l) {
          l.BoardName = "Alpha BBS(111)";
          l.PhoneText = " 222-3333";
        },
@@ -176,9 +181,10 @@ TEST_F(ServicesStoreTest, SchemaHasItsVersionAndTheCheckersTable) {
   ASSERT_TRUE(WriteServices(Folder(), Board(1, "A", "1"), Services("a.example.com")));
   EXPECT_EQ("1", Query("PRAGMA user_version"));
   EXPECT_EQ("wal", Query("PRAGMA journal_mode"));
-  EXPECT_EQ("record,tie,protocol,checked_at,up,reason,connect_ms,answer_screen,software,"
-            "ssh_fingerprint,failure_streak,last_up",
-            Query("SELECT group_concat(name) FROM pragma_table_info('service_check')"));
+  EXPECT_EQ(
+      "record,tie,protocol,checked_at,up,reason,connect_ms,answer_screen,software,"
+      "ssh_fingerprint,failure_streak,last_up",
+      Query("SELECT group_concat(name) FROM pragma_table_info('service_check')"));
   EXPECT_EQ("3", Query("SELECT count(*) FROM pragma_table_info('service_check') WHERE pk > 0"));
 }
 
@@ -198,17 +204,17 @@ TEST_F(ServicesStoreTest, ADamagedStoreReadsAsUnknownAndIsReportedOnce) {
     void (*make)(const std::filesystem::path&);
   };
   const Case cases[] = {
-      {"garbage bytes", [](const std::filesystem::path& p) {
-         WriteFileBytes(p, std::string(4096, '\x5a'));
-       }},
-      {"a store cut short", [](const std::filesystem::path& p) {
-         WriteFileBytes(p, ReadFileBytes(p).substr(0, 100));
-       }},
-      {"a FIFO", [](const std::filesystem::path& p) {
+      {"garbage bytes",
+       [](const std::filesystem::path& p) { WriteFileBytes(p, std::string(4096, '\x5a')); }},
+      {"a store cut short",
+       [](const std::filesystem::path& p) { WriteFileBytes(p, ReadFileBytes(p).substr(0, 100)); }},
+      {"a FIFO",
+       [](const std::filesystem::path& p) {
          std::filesystem::remove(p);
          ASSERT_EQ(0, mkfifo(p.c_str(), 0644));
        }},
-      {"a folder", [](const std::filesystem::path& p) {
+      {"a folder",
+       [](const std::filesystem::path& p) {
          std::filesystem::remove(p);
          std::filesystem::create_directory(p);
        }},
@@ -264,8 +270,8 @@ TEST_F(ServicesStoreTest, AFolderWithoutWriteRightsNeverStopsTheDoor) {
     failures += WriteServices(kept, a, Services("other.example.com")) ? 1 : 0;
     const ServicesKnown known = ReadServices(kept, a).known;
     failures += known == ServicesKnown::kNone ? 1 : 0;
-    if (known == ServicesKnown::kKnown && ReadServices(kept, a).services.telnet_host !=
-                                              "alpha.example.com") {
+    if (known == ServicesKnown::kKnown &&
+        ReadServices(kept, a).services.telnet_host != "alpha.example.com") {
       ++failures;
     }
     _exit(failures);
@@ -287,7 +293,8 @@ TEST_F(ServicesStoreTest, TheBulkReadAgreesWithEachListingsOwnRead) {
   for (int16_t n = 1; n <= 60; ++n) {
     listings.push_back(Board(n, "Board " + std::to_string(n), "(100) 200-" + std::to_string(n)));
     if (n % 3 == 0) {
-      ASSERT_TRUE(WriteServices(Folder(), listings.back(), Services("b" + std::to_string(n) + ".net")));
+      ASSERT_TRUE(
+          WriteServices(Folder(), listings.back(), Services("b" + std::to_string(n) + ".net")));
     }
   }
   // Slot 9 reused by another board since; slot 12 deleted.

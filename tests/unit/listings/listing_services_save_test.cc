@@ -82,8 +82,8 @@ class ServicesSaveTest : public ListingFileTest {
     };
     AddAnswers a;
     a.board = board;
-    const int code = RunWithKeys(NumberKeys("100", "200", last_four) + a.Keys() + "X",
-                                 [] { AddListing(); });
+    const int code =
+        RunWithKeys(NumberKeys("100", "200", last_four) + a.Keys() + "X", [] { AddListing(); });
     clock_.on_wait = nullptr;
     DropKeys();
     return code;
@@ -227,7 +227,8 @@ TEST_F(ServicesSaveTest, TwoNodesEditingOneListingsServicesTakeTurns) {
 
 // A node killed (SIGKILL) after it wrote a record and before it wrote that record's services.
 TEST_F(ServicesSaveTest, ANodeKilledBetweenRecordAndServicesLeavesNoWrongServices) {
-  WriteDatabase(With({Numbered("Alpha", "0001"), Numbered("Bravo", "0002"), Numbered("Charlie", "0003")}));
+  WriteDatabase(
+      With({Numbered("Alpha", "0001"), Numbered("Bravo", "0002"), Numbered("Charlie", "0003")}));
   ListingRecord bravo;
   ReadListing(5, bravo);
   ASSERT_TRUE(WriteServices(Folder(), bravo, Services("bravo.example.com")));
