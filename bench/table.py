@@ -125,6 +125,14 @@ def listing_rows(t, whole):
     if door_scan and sqlite:
         t.add("  the door's scan alone (ms)", "%.2f" % ms(door_scan), "SQLite LIKE (ms)",
               "%.2f" % ms(sqlite), "%.2f x" % (ms(door_scan) / ms(sqlite)))
+    services, host_scan = t.bench("BM_ReadAllServices"), t.bench("BM_HostContainsScan")
+    host_like = t.bench("BM_SqliteHostLike")
+    if services:
+        t.add("BrdKeep.Svc bulk read, 32767 listings' services (ms)", "%.2f" % ms(services))
+    if host_scan and host_like:
+        t.add("  read + \"host contains\" scan, no match (ms)", "%.2f" % ms(host_scan),
+              "SQLite LIKE on the table (ms)", "%.2f" % ms(host_like),
+              "%.2f x" % (ms(host_scan) / ms(host_like)))
     export = t.bench("BM_ExportList")
     if export:
         t.add("Bkeep.Lst export of 32767 listings (ms)", "%.0f" % ms(export), "list size (MB)",

@@ -81,5 +81,5 @@ set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries as dpkg-shlibdeps finds them, plus the programs the stand-ins run.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, zip")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, zip, libsqlite3-0")
 include(CPack)

@@ -11,6 +11,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/data/services_store.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/leftovers.h"
@@ -195,6 +196,11 @@ void SaveNewListing() {
       WriteListing(CurrentListing);
       Add.claimed = false;
       Add.upload_wrote = false;
+      // Under the same lock: the services, tied to this listing. A row an earlier board left in
+      // a reused slot goes (none typed) or is replaced; a kill before this leaves that row, which
+      // the tie no longer matches.
+      TestKillPoint("services-write");
+      WriteServices(Env.working_folder, CurrentListing, CurrentServices);
     }
   }
   if (outcome == Outcome::kSaved) return;
@@ -280,6 +286,8 @@ void EnterPhoneNumber(int16_t target) {
   // A new listing starts empty, also in a reused slot: every field is asked below, and nothing
   // of an earlier listing may carry over into it.
   CurrentListing = ListingRecord{};
+  ChosenServices = {};
+  CurrentServices = {};
   ListingRecord& l = CurrentListing;
   AskText("        Area Code ", l.AreaCode, 3);
   AskText("         Exchange ", l.Exchange, 3);

@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  BOARDKEEP_CHARSET  the caller's character set: auto (default), cp437 or utf8\n"
     "  BOARDKEEP_LOG      the door's log: a file (default BoardKeep.log), or syslog\n"
     "  BOARDKEEP_TEST_LOCK_WAIT_MS  tests only: a shorter lock wait, in ms\n"
+    "  BOARDKEEP_TEST_KILL_AT       tests only: SIGKILL itself at a named step\n"
     "\n"
     "See boardkeep(1) for more.\n";
 

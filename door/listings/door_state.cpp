@@ -3,6 +3,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
+#include "door/data/services_store.h"
 #include "door/data/settings.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
@@ -30,6 +31,7 @@ void ResetDoorState() {
   ResetProtocolTable();
   ResetListingState();
   ResetDoorSettings();
+  ResetServicesStore();
   // The listings and the setup.
   ResetCardState();
   ResetSysop();

@@ -9,6 +9,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/data/services_store.h"
 #include "door/listings/add_listing.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
@@ -75,6 +76,30 @@ bool NoticeUnlessWritten(CheckedWrite write, std::string_view what) {
   return write == CheckedWrite::kWritten;
 }
 
+// The listing's services as the caller chose them, beside Chosen; the save goes on only while
+// the store still says the same.
+void ReadChosenServices() {
+  ChosenServices = ReadServices(Env.working_folder, Chosen);
+  CurrentServices = ChosenServices.services;
+}
+
+bool ServicesUnchanged() { return ReadServices(Env.working_folder, Chosen) == ChosenServices; }
+
+// After `saved` was written over Chosen, under the same lock: its services, tied to it as it is
+// now. Nothing is written when neither the services nor the listing's identity changed, nor
+// when the store could not say what the listing had and none were typed (its row stays as it
+// is, and stays unknown).
+void SaveChosenServices(const ListingRecord& saved) {
+  const bool same_tie = ListingTie(saved) == ListingTie(Chosen);
+  if (same_tie && CurrentServices == ChosenServices.services) return;
+  if (ChosenServices.known == ServicesKnown::kUnknown && CurrentServices.Empty()) return;
+  TestKillPoint("services-write");
+  if (WriteServices(Env.working_folder, saved, CurrentServices)) {
+    ChosenServices = {CurrentServices.Empty() ? ServicesKnown::kNone : ServicesKnown::kKnown,
+                      CurrentServices};
+  }
+}
+
 // The edit's writes: the save only over the listing as chosen, and never with a number another
 // listing has, as for an add. An ad upload writes the listing as soon as its name is accepted,
 // so it too goes ahead only while the listing is unchanged and its number is not taken, and
@@ -96,7 +121,17 @@ FormStore CheckedStore() {
     return true;
   };
   store.after_upload = [] {
-    if (ListingUnchanged(CurrentListing)) Chosen = CurrentListing;
+    if (!ListingUnchanged(CurrentListing)) return;
+    // The upload saved the listing as it is now: its services go with it when they or the
+    // listing's identity changed.
+    if (ListingTie(CurrentListing) != ListingTie(Chosen) ||
+        CurrentServices != ChosenServices.services) {
+      const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+      if (lock.Held() && ListingUnchanged(CurrentListing) && ServicesUnchanged()) {
+        SaveChosenServices(CurrentListing);
+      }
+    }
+    Chosen = CurrentListing;
   };
   store.save = [] {
     ListingRecord saved = CurrentListing;
@@ -109,7 +144,12 @@ FormStore CheckedStore() {
       const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
       if (lock.Held()) {
         taken = TakenNumber(saved);
-        if (taken == 0) write = WriteListingIfUnchanged(saved, Chosen);
+        if (taken == 0) {
+          // Another node's save of the services since they were read refuses this one too.
+          write = ServicesUnchanged() ? WriteListingIfUnchanged(saved, Chosen)
+                                      : CheckedWrite::kChanged;
+        }
+        if (write == CheckedWrite::kWritten) SaveChosenServices(saved);
       }
     }
     if (taken != 0) {
@@ -136,6 +176,7 @@ bool EditConfirm() {
   ShowListingCard(CardEnding::kNothing);
   if (!AskYesNo("Edit this Entry ")) return false;
   if (!EditRightsTest()) return false;
+  ReadChosenServices();
   EditListingForm(CurrentListing, CheckedStore());
   return true;
 }
@@ -145,7 +186,17 @@ bool DeleteConfirm() {
   if (!AskYesNo("Delete this Entry ")) return false;
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
-  if (!NoticeUnlessWritten(WriteListingIfUnchanged(CurrentListing, Chosen), "deletion")) return true;
+  CheckedWrite write = CheckedWrite::kBusy;
+  {
+    // The blanked record and the forgotten services under one lock.
+    const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+    if (lock.Held()) write = WriteListingIfUnchanged(CurrentListing, Chosen);
+    if (write == CheckedWrite::kWritten) {
+      TestKillPoint("services-write");
+      ForgetServices(Env.working_folder, Chosen.RecordNumber);
+    }
+  }
+  if (!NoticeUnlessWritten(write, "deletion")) return true;
   EntryDeletedBox();
   return true;
 }

@@ -23,7 +23,7 @@ struct KindWord {
   bool error;  // the system log's error level, else its notice level
 };
 
-constexpr std::array<KindWord, 7> kKindWords = {{
+constexpr std::array<KindWord, 8> kKindWords = {{
     {LogKind::kStart, "START", false},
     {LogKind::kEnd, "END", false},
     {LogKind::kStartupFailure, "STARTUP", true},
@@ -31,6 +31,7 @@ constexpr std::array<KindWord, 7> kKindWords = {{
     {LogKind::kRefusedSave, "REFUSED", false},
     {LogKind::kTransferFailed, "TRANSFER", false},
     {LogKind::kSettings, "SETTINGS", false},
+    {LogKind::kStore, "STORE", true},
 }};
 
 const KindWord& WordOf(LogKind kind) {

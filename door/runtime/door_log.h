@@ -17,6 +17,7 @@ enum class LogKind {
   kRefusedSave,     // an add, edit or deletion that wrote nothing
   kTransferFailed,  // a transfer program that failed, or an upload that never arrived
   kSettings,        // a problem with BoardKeep.ini: a bad line, a file that cannot be read
+  kStore,           // the listings' services store could not be read or written (the door goes on)
 };
 
 // The log's file in the working folder when BOARDKEEP_LOG names none.

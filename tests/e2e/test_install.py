@@ -368,7 +368,7 @@ class DebianPackageTest(InstalledDoorTestCase):
         self.assertEqual(field("Architecture"), arch)
         depends = [d.split()[0] for d in field("Depends").split(", ")]
         # The programs the stand-ins run, and the libraries the binaries link.
-        for package in ("lrzsz", "zip", "libc6", "libstdc++6", "libncursesw6"):
+        for package in ("lrzsz", "zip", "libc6", "libstdc++6", "libncursesw6", "libsqlite3-0"):
             self.assertIn(package, depends)
         self.assertIn("door program for bulletin-board systems", field("Description"))
 

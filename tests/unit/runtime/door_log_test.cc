@@ -67,6 +67,7 @@ TEST(DoorLogFormatTest, LineHoldsStampPidNodeKindAndText) {
       {LogKind::kRefusedSave, "REFUSED"},
       {LogKind::kTransferFailed, "TRANSFER"},
       {LogKind::kSettings, "SETTINGS"},
+      {LogKind::kStore, "STORE"},
   };
   for (const auto& [kind, word] : words) EXPECT_EQ(word, LogKindWord(kind));
   EXPECT_EQ("BoardKeep.log", DoorLogTarget(""));
