@@ -106,13 +106,13 @@ TEST_F(DoorStateTest, ResetPutsEveryPieceBack) {
     SCOPED_TRACE(p.name);
     p.dirty();
     EXPECT_FALSE(p.fresh()) << "dirtying left it as fresh";
-    ResetDoorState();
+    StartDoorSession();
     EXPECT_TRUE(p.fresh());
   }
   // Then all at once, as a run leaves them.
   for (const Piece &p : pieces)
     p.dirty();
-  ResetDoorState();
+  StartDoorSession();
   for (const Piece &p : pieces) {
     SCOPED_TRACE(p.name);
     EXPECT_TRUE(p.fresh());
