@@ -41,7 +41,7 @@ DoorWorld::DoorWorld(std::string_view keys, bool local) : keys_(keys), local_(lo
   Env.console = &console_;
   Env.clock = &clock_;
   Env.programs = &programs_;
-  ResetDoorState();
+  StartDoorSession();
 
   if (local_) {
     Env.open_line = [](int) { return std::unique_ptr<SerialDevice>(); };

@@ -43,7 +43,7 @@ int DropFilesTarget(const uint8_t* data, size_t size) {
   Env.console = console;
   Env.clock = clock;
   Env.programs = programs;
-  ResetDoorState();
+  StartDoorSession();
   console->keys.clear();
   Call.DropPath = folder.string() + "/";
   if (reader.read == ReadPcboardSys) {

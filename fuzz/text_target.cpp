@@ -106,7 +106,7 @@ KeyedRun RunKeyed(std::string_view keys, Charset charset, const std::function<vo
   static FakeClock* clock = new FakeClock();
   Env.console = console;
   Env.clock = clock;
-  ResetDoorState();
+  StartDoorSession();
   CallerCharset = charset;
   auto device = std::make_unique<FakeSerialDevice>();
   FakeSerialDevice* line = device.get();

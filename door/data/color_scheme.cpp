@@ -6,8 +6,6 @@
 
 namespace bk {
 
-ColorScheme Colors;
-
 namespace {
 
 namespace C = color_layout;
@@ -67,9 +65,10 @@ void ReadColorScheme(int record) {
 
 void ResetColorScheme() { Colors = ColorScheme{}; }
 
-void UnloadColorScheme() {
-  Colors = ColorScheme{};
-  Colors.ExtendedAnsi = 0;
+ColorScheme SchemeBeforeColorFile() {
+  ColorScheme scheme;
+  scheme.ExtendedAnsi = 0;
+  return scheme;
 }
 
 }  // namespace bk

@@ -43,8 +43,8 @@ ColorBytes EncodeColorScheme(const ColorScheme& scheme);
 ColorScheme DecodeColorScheme(ColorView bytes);
 
 // The in-memory scheme of the run (the look it selects and the colour roles are the screens':
-// door/screens/color_roles.h).
-extern ColorScheme Colors;
+// door/screens/color_roles.h). A member of the run's RecordState.
+extern ColorScheme& Colors;
 
 void LoadColorScheme();
 void SaveColorScheme();
@@ -52,6 +52,6 @@ void ReadColorScheme(int record);
 void ResetColorScheme();
 // The scheme of a run that has not read Color.Dat yet: the default colours in the plain look,
 // until the sysop's choice of look is known.
-void UnloadColorScheme();
+ColorScheme SchemeBeforeColorFile();
 
 }  // namespace bk

@@ -15,14 +15,6 @@
 
 namespace bk {
 
-int16_t ListingCount = 0;
-ListingRecord CurrentListing;
-
-void ResetListingState() {
-  ListingCount = 0;
-  CurrentListing = ListingRecord{};
-}
-
 namespace {
 
 namespace L = listing_layout;

@@ -14,10 +14,9 @@ namespace bk {
 
 constexpr const char* kListingFileName = "BrdKeep.Dat";
 
-extern int16_t ListingCount;
-extern ListingRecord CurrentListing;
-// No listing counted and none current, as before start-up counts the file.
-void ResetListingState();
+// Members of the run's RecordState.
+extern int16_t& ListingCount;
+extern ListingRecord& CurrentListing;
 
 void CountListings();
 void ReadListing(int16_t n, ListingRecord& record);

@@ -9,8 +9,6 @@
 
 namespace bk {
 
-ProtocolTable Protocols = DefaultProtocolTable();
-
 namespace {
 
 namespace P = protocol_layout;
@@ -108,8 +106,6 @@ ProtocolTable DefaultProtocolTable() {
   table.HsLinkFlag = 0;
   return table;
 }
-
-void ResetProtocolTable() { Protocols = DefaultProtocolTable(); }
 
 void LoadProtocolTable() {
   if (DataFilePresent(kProtocolFileName)) {

@@ -61,13 +61,11 @@ ProtocolBytes EncodeProtocolTable(const ProtocolTable& table);
 ProtocolTable DecodeProtocolTable(ProtocolView bytes);
 ProtocolTable DefaultProtocolTable();
 
-// The in-memory table of the run.
-extern ProtocolTable Protocols;
+// The in-memory table of the run (a member of the run's RecordState).
+extern ProtocolTable& Protocols;
 
 void LoadProtocolTable();
 void ReadProtocolTable();
 void SaveProtocolTable();
-// Puts the built-in table back, as before Protos.Dat is read.
-void ResetProtocolTable();
 
 }  // namespace bk

@@ -18,9 +18,6 @@
 
 namespace bk {
 
-ServicesRead ChosenServices;
-ListingServices CurrentServices;
-
 namespace {
 
 // How long a statement waits for another node's transaction before it gives up.
@@ -410,8 +407,6 @@ AllServices ReadAllServices(const std::string& folder) {
 void ResetServicesStore() {
   Close();
   Svc.reported = false;
-  ChosenServices = {};
-  CurrentServices = {};
 }
 
 void TestKillPoint(const char* step) {

@@ -70,10 +70,10 @@ AllServices ReadAllServices(const std::string& folder);
 
 // The services of the listing being added or edited, beside CurrentListing: what was read when
 // the listing was chosen (an add starts with none), and what the save writes with it.
-extern ServicesRead ChosenServices;
-extern ListingServices CurrentServices;
+extern ServicesRead& ChosenServices;
+extern ListingServices& CurrentServices;
 
-// Closes the store and forgets that trouble was reported (a fresh process, a test).
+// Closes the store and forgets that trouble was reported (a new session, a test).
 void ResetServicesStore();
 
 // Test-only: when the environment variable BOARDKEEP_TEST_KILL_AT names `step`, the process

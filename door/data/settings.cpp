@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "door/data/record_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/text.h"
@@ -57,7 +58,7 @@ constexpr const char* kFileHeader =
 constexpr size_t kMostQuoted = 40;
 
 // The run's settings.
-DoorSettings held;
+DoorSettings& held = Records.settings;
 
 std::string LowerCase(std::string_view text) {
   std::string out(text);
@@ -338,6 +339,5 @@ bool SaveDoorSettings(const DoorSettings& settings) {
   return true;
 }
 
-void ResetDoorSettings() { held = DoorSettings{}; }
 
 }  // namespace bk

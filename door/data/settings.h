@@ -75,7 +75,5 @@ void LoadDoorSettings();
 // SaveSettings into the working folder; on success the run's settings become `settings`, on
 // failure one log line. True when saved.
 bool SaveDoorSettings(const DoorSettings& settings);
-// The defaults, as before start-up reads the file.
-void ResetDoorSettings();
 
 }  // namespace bk

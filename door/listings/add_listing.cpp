@@ -16,6 +16,7 @@
 #include "door/listings/entry_form.h"
 #include "door/listings/leftovers.h"
 #include "door/listings/listing_card.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
@@ -30,25 +31,9 @@ namespace {
 
 constexpr int16_t kMostRecords = std::numeric_limits<int16_t>::max();
 
-// The records read by the add's whole-list scans; CurrentListing holds the new listing.
-ListingRecord ScanBuffer;
-
-// One add, from the free-slot search to the form's answer.
-struct AddState {
-  int16_t target = 0;  // the slot the listing is meant for
-  bool reused = false;
-  std::string phone;  // the composed number the duplicate test looks for
-  bool duplicate_found = false;
-  int16_t duplicate = 0;
-  // A record of this add is in the file at CurrentListing.RecordNumber: the claim written ahead
-  // of an ad upload, or what the upload wrote over it.
-  bool claimed = false;
-  bool upload_wrote = false;
-  std::string claimed_phone;  // the PhoneText of the claimed record as last written
-};
-AddState Add;
-// Held while a claim is: a node killed meanwhile leaves it for a later start to clean.
-ClaimMarker Marker;
+ListingRecord& ScanBuffer = Listings.add_scan_buffer;
+AddState& Add = Listings.add;
+ClaimMarker& Marker = Listings.claim_marker;
 
 constexpr std::string_view kDuplicateLines[] = {
     "Duplicate phone number found!",

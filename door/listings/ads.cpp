@@ -8,6 +8,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/list_download.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
@@ -25,8 +26,7 @@ constexpr int kMaxNameLength = 12;
 static_assert(kMaxNameLength <= kMaxText);
 constexpr std::string_view kNamePrompt = "Enter the name of the file \xaf ";
 
-// The records read by the uniqueness scan; CurrentListing stays as it is.
-ListingRecord AdScanBuffer;
+ListingRecord& AdScanBuffer = Listings.ad_scan_buffer;
 
 bool PlainNameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||

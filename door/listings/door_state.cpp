@@ -1,41 +1,50 @@
 #include "door/listings/door_state.h"
 
-#include "door/data/color_scheme.h"
-#include "door/data/listing_db.h"
-#include "door/data/protocol_table.h"
+#include <memory>
+
+#include "door/data/record_state.h"
 #include "door/data/services_store.h"
-#include "door/data/settings.h"
 #include "door/listings/listing_card.h"
+#include "door/listings/listings_state.h"
 #include "door/listings/main_menu.h"
-#include "door/runtime/call_state.h"
-#include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
-#include "door/runtime/input.h"
-#include "door/runtime/local_screen.h"
+#include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
-#include "door/setup/setup_menu.h"
+#include "door/setup/setup_state.h"
 
 namespace bk {
 
-void ResetDoorState() {
-  // The runtime: no shutdown registered, no line (its buffers go with it), a fresh call and
-  // caller's character set, no key byte held back, a blank local screen.
+ListingsState Listings;
+
+// The names the units use, bound once to the members: a state constructed afresh in the same
+// place keeps them valid.
+bool& IsSysop = Listings.is_sysop;
+int16_t& CardsShown = Listings.cards_shown;
+
+namespace {
+
+// Ends `state` and constructs a new one in its place, so that every reference into it stays
+// valid and refers to the new one.
+template <typename State>
+void Renew(State& state) {
+  std::destroy_at(&state);
+  std::construct_at(&state);
+}
+
+}  // namespace
+
+void StartDoorSession() {
   RegisterShutdown(nullptr);
+  // What was sent on the line still goes out, and the line is closed as ClosePort always closes
+  // it; the new runtime state then drops the closed device.
   ClosePort();
-  ResetCallState();
-  ResetDoorLog();
-  ResetKeyInput();
-  ResetLocalScreen();
-  // The records of the run, before any data file is read.
-  UnloadColorScheme();
-  ResetProtocolTable();
-  ResetListingState();
-  ResetDoorSettings();
+  // The services store's connection is a cache of the file, not state of the call: it is
+  // closed, and opened again by the first use.
   ResetServicesStore();
-  // The listings and the setup.
-  ResetCardState();
-  ResetSysop();
-  ResetSetupMenu();
+  Renew(Runtime);
+  Renew(Records);
+  Renew(Listings);
+  Renew(SetupRun);
 }
 
 }  // namespace bk

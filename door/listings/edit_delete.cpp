@@ -13,6 +13,7 @@
 #include "door/listings/add_listing.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
+#include "door/listings/listings_state.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
@@ -39,9 +40,7 @@ struct ScanFeature {
   bool (*confirm)();
 };
 
-// The listing as it was read when the caller chose it: a save or a deletion writes only while
-// the file still holds exactly this.
-ListingRecord Chosen;
+ListingRecord& Chosen = Listings.chosen;
 
 // Only live listings are offered for editing; deletion offers every match and tells the
 // deleted ones apart itself.

@@ -18,10 +18,6 @@
 
 namespace bk {
 
-int16_t CardsShown = 0;
-
-void ResetCardState() { CardsShown = 0; }
-
 namespace {
 
 // A label drawn in pieces: field-colour text and white punctuation taking turns.

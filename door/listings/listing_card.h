@@ -5,9 +5,8 @@
 
 namespace bk {
 
-extern int16_t CardsShown;  // cards drawn since the search that shows them reset it
-// Puts CardsShown back to 0.
-void ResetCardState();
+// Cards drawn since the search that shows them reset it (a member of the run's ListingsState).
+extern int16_t& CardsShown;
 
 // What follows a card's lines: nothing (its caller asks a question of its own), the pause
 // prompt, or the Continue prompt of a scan over the list.

@@ -36,8 +36,6 @@
 
 namespace bk {
 
-bool IsSysop = false;
-
 namespace {
 
 // Every caller has half an hour in the door, whatever the BBS granted.
@@ -188,10 +186,8 @@ void MainMenuLoop() {
   }
 }
 
-void ResetSysop() { IsSysop = false; }
-
 void RunDoor() {
-  ResetDoorState();  // a run starts from nothing an earlier one left
+  StartDoorSession();  // a run starts from nothing an earlier one left
   DoorStartup();
   CountListings();
   EnsureListingDatabase();

@@ -5,8 +5,6 @@
 
 namespace bk {
 
-CallState Call;
-
 void ResetCallState() {
   Call = CallState{};
   // The caller's character set belongs to the call too: the next one starts as cp437.

@@ -24,16 +24,18 @@ struct CallState {
   bool StatusHelp = false;
   bool InChat = false;
   bool ConfigRead = false;
+
+  bool operator==(const CallState&) const = default;
 };
 
-// The one call of the run.
-extern CallState Call;
+// The one call of the run (a member of the run's RuntimeState).
+extern CallState& Call;
 
 // Remote mode: the caller is on the line (BaudRate not 0).
 inline bool RemoteMode() { return Call.BaudRate != 0; }
 
-// Puts every field back to its initial value, and the caller's character set to cp437 (tests,
-// and the start of a run).
+// The call alone as a new session has it, and the caller's character set cp437. For tests that
+// start call after call; a run starts with a whole new session.
 void ResetCallState();
 
 }  // namespace bk

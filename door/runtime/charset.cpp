@@ -13,8 +13,6 @@
 
 namespace bk {
 
-Charset CallerCharset = Charset::kCp437;
-
 namespace {
 
 // "é" in UTF-8: one column on a UTF-8 terminal, two glyphs on a code page 437 one.

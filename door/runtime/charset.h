@@ -12,7 +12,7 @@ enum class Charset { kCp437, kUtf8 };
 
 // The character set of the current caller's terminal (cp437 until ChooseCallerCharset runs).
 // Under cp437 a typed whole UTF-8 character is still read as that character (see GetKey).
-extern Charset CallerCharset;
+extern Charset& CallerCharset;  // a member of the run's RuntimeState
 
 // BOARDKEEP_CHARSET: "cp437", "utf8" (or "utf-8") and "auto", in any letter case. Anything else,
 // unset included, is auto: the probe tells a BBS terminal from a UTF-8 one, and a BBS that

@@ -7,6 +7,7 @@
 #include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
+#include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
 #include "platform/cp437.h"
@@ -41,8 +42,8 @@ const KindWord& WordOf(LogKind kind) {
   return kKindWords[0];
 }
 
-bool call_started = false;
-std::string noted_ending;
+bool& call_started = Runtime.call_started;
+std::string& noted_ending = Runtime.noted_ending;
 
 void AppendCleanCodePoint(std::string& out, char32_t u) {
   if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
@@ -138,11 +139,6 @@ void LogCallEnd() {
     how = "ended";
   }
   DoorLog(LogKind::kEnd, how + " after " + IntToText(MinutesOn()) + " minutes");
-}
-
-void ResetDoorLog() {
-  call_started = false;
-  noted_ending.clear();
 }
 
 }  // namespace bk

@@ -58,7 +58,5 @@ void NoteCallEnding(std::string_view how);
 // error code of an ending with one, else a hang-up signal, else the note, else a lost carrier;
 // the minutes the call spent in the door follow.
 void LogCallEnd();
-// No call started, no ending noted (the start of a run, tests).
-void ResetDoorLog();
 
 }  // namespace bk

@@ -12,6 +12,7 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/text.h"
 #include "platform/cp437.h"
@@ -44,9 +45,7 @@ constexpr uint32_t kKeyGapTicks = 3;
 // Longer sequences than this are no key a terminal sends; the bytes past it come as keys.
 constexpr int kMostSequenceBytes = 32;
 
-// Bytes read from the line while decoding a key that turned out not to belong to it, oldest
-// first: the next keys start with them. Never more than the bytes of one UTF-8 character.
-std::string held_back;
+std::string& held_back = Runtime.held_back;
 
 void TakeFiveMinutes() {
   Call.TimeLimit = static_cast<int16_t>(Call.TimeLimit - kSysopMinutesStep);
@@ -165,7 +164,7 @@ const char* EndingOf(KeyWaitLimits& wait) {
 // The limits of a key wait, run from the moment the door starts to wait for a line that takes
 // no output (a caller holding XOFF and never resuming): a held call ends as an idle one, or at
 // the end of its time, instead of keeping the BBS's node.
-KeyWaitLimits send_wait;
+KeyWaitLimits& send_wait = Runtime.send_wait;
 
 const char* CheckSendWait(bool starts) {
   if (starts) send_wait = KeyWaitLimits{TimeOfDay(), 0};
@@ -275,7 +274,6 @@ int32_t ElapsedSince(int32_t then) {
   return elapsed;
 }
 
-void ResetKeyInput() { held_back.clear(); }
 
 KeyWaitLimits StartKeyWait() {
   DrawStatusLine(false);

@@ -34,8 +34,6 @@ void CheckKeyWait(KeyWaitLimits& wait);
 uint8_t ReadLocalKey();
 bool LocalKeyWaiting();
 bool KeyWaiting();
-// Forgets the byte held back from the caller's last key: the next call's first key starts fresh.
-void ResetKeyInput();
 // Digits (echoed as they come), a minus sign as the first character, erase keys, Enter; every
 // other key is ignored.
 int32_t ReadNumber();

@@ -6,10 +6,9 @@
 #include <cstring>
 
 #include "door/runtime/environment.h"
+#include "door/runtime/runtime_state.h"
 
 namespace bk {
-
-Cells LocalScreen;
 
 namespace {
 
@@ -19,18 +18,10 @@ constexpr size_t kAccumulatorCap = 255;
 constexpr int kWindowTop = 1;
 constexpr int kWindowBottom = 23;
 
-struct ScreenState {
-  uint8_t attr = 7;
-  int top = kWindowTop;
-  int bottom = kWindowBottom;
-  // The escape accumulator: ESC, "[", then digits and ";". Invariant: length <= 255.
-  uint8_t acc[kAccumulatorCap];
-  size_t acc_len = 0;
-  int saved_col = 1;
-  int saved_row = 1;
-};
+static_assert(ScreenState{}.top == kWindowTop && ScreenState{}.bottom == kWindowBottom);
+static_assert(kAccumulatorCap == kLocalAnsiAccumulatorCap);
 
-ScreenState S;
+ScreenState& S = Runtime.screen;
 
 // n cells from first set to c: a few one by one, then the filled part copied onto the rest in
 // doubling blocks (a clear is a couple of dozen copies, not a store a cell).
@@ -394,12 +385,7 @@ void LocalAnsiWrite(std::string_view text) {
 
 void ResetLocalScreen() {
   LocalScreen = Cells{};
-  S.attr = 7;
-  S.top = kWindowTop;
-  S.bottom = kWindowBottom;
-  S.acc_len = 0;
-  S.saved_col = 1;
-  S.saved_row = 1;
+  S = ScreenState{};
 }
 
 size_t LocalAnsiPending() { return S.acc_len; }

@@ -11,8 +11,9 @@
 
 namespace bk {
 
-// The cell buffer: what the PC's text memory held. The console draws it.
-extern Cells LocalScreen;
+// The cell buffer: what the PC's text memory held. The console draws it. A member of the run's
+// RuntimeState.
+extern Cells& LocalScreen;
 
 // The current text attribute (foreground + 16 * background, bit 7 blink).
 uint8_t LocalAttribute();
@@ -41,8 +42,9 @@ void LocalWriteText(std::string_view text);
 void LocalAnsi(uint8_t c);
 void LocalAnsiWrite(std::string_view text);
 
-// Back to the start of a run: blank screen in attribute 7, cursor home, window rows 1-23,
-// empty escape accumulator, saved cursor (1, 1).
+// The local screen alone as a new session has it: blank in attribute 7, cursor home, window
+// rows 1-23, empty escape accumulator, saved cursor (1, 1). For tests that draw screen after
+// screen; a run starts with a whole new session.
 void ResetLocalScreen();
 // The escape accumulator's length (0: no sequence open); never more than 255.
 size_t LocalAnsiPending();

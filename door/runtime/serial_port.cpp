@@ -6,6 +6,7 @@
 
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
+#include "door/runtime/runtime_state.h"
 
 namespace bk {
 namespace {
@@ -30,33 +31,7 @@ struct FifoSetting {
 };
 constexpr FifoSetting kFifoSettings[] = {{1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}};
 
-struct LineFormat {
-  int data_bits = 8;
-  int parity = 0;
-  int stop_bits = 1;
-};
-
-struct DriverState {
-  std::unique_ptr<SerialDevice> device;
-  // The last line closed, kept (closed, unused) until another is installed, so that what it
-  // was sent can still be looked at after the shutdown.
-  std::unique_ptr<SerialDevice> retired;
-  // Empty when head == tail; so at most kReceiveBufferSize - 1 bytes wait.
-  uint8_t ring[kReceiveBufferSize];
-  int head = 0;
-  int tail = 0;
-  bool xoff_held = false;
-  // Sent by the door, not yet handed to the device.
-  std::string pending;
-  // The format last applied; a bad format leaves it in force.
-  LineFormat format;
-  // The flush under way has begun to wait for the line.
-  bool send_waiting = false;
-  // The message of the limit a send gave up at, nullptr while none has.
-  const char* limit_passed = nullptr;
-};
-
-DriverState D;
+DriverState& D = Runtime.line;
 SendWaitCheck send_wait_check = nullptr;
 
 // Every slice of a send's wait for the line: the sysop's screen stays current, and the call's

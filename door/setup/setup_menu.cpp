@@ -15,15 +15,16 @@
 #include "door/screens/plain_menu.h"
 #include "door/setup/protocol_setup.h"
 #include "door/setup/settings_setup.h"
+#include "door/setup/setup_state.h"
 #include "door/setup/sysop_level.h"
 #include "generated/version.h"
 
 namespace bk {
 
 const int16_t AccentTable[16] = {0, 9, 10, 11, 12, 13, 14, 8, 7, 1, 2, 3, 4, 5, 6, 4};
-bool SetupQuit = false;
 
-void ResetSetupMenu() { SetupQuit = false; }
+SetupState SetupRun;
+bool& SetupQuit = SetupRun.quit;
 
 namespace {
 

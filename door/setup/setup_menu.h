@@ -21,8 +21,7 @@ enum class ColorRole {
 extern const int16_t AccentTable[16];
 
 // Set by Q in a pass; SetupMenu runs passes until it is set.
-extern bool SetupQuit;
-void ResetSetupMenu();
+extern bool& SetupQuit;  // a member of the run's SetupState
 
 void SetupMenu();
 // One pass: the menu in the current look, one key, its action, then Color.Dat is written.

@@ -28,7 +28,7 @@ void DoorTest::SetUp() {
   Env.open_line_name = [](const std::string&) { return std::unique_ptr<SerialDevice>(); };
   Env.named_line.clear();
   Env.log_target.clear();  // no log unless a test asks for one
-  ResetDoorState();
+  StartDoorSession();
   Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
 }
 

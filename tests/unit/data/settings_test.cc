@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "door/listings/door_state.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 
@@ -222,7 +223,7 @@ TEST_F(SettingsFileTest, StartUpReportsEachProblemOnceAndKeepsTheSettings) {
   EXPECT_TRUE(SaveDoorSettings(changed));
   EXPECT_TRUE(Settings().visit_only_up);
   EXPECT_TRUE(LoadSettings(FolderName(), nullptr).visit_only_up);
-  ResetDoorSettings();
+  StartDoorSession();
   EXPECT_EQ(DoorSettings{}, Settings());
 }
 

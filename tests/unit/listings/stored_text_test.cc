@@ -128,7 +128,7 @@ TEST_F(StoredTextTest, NoScreenSendsARecordsControlBytes) {
         Call.UserName = "The Sysop";
         IsSysop = true;
         Colors.ExtendedAnsi = art;
-        ResetCardState();
+        CardsShown = 0;
         line_->Feed(s.keys);
         ASSERT_EQ(-1, RunUntilEnd(s.run)) << "the door waited for more keys than typed";
         const std::string sent = TakeSent();

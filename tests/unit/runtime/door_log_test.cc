@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "door/listings/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
@@ -237,8 +238,7 @@ TEST_F(CallLogTest, EachEndingIsNamedInTheEndLine) {
     SCOPED_TRACE(c.name);
     fs::remove(LogPath());
     ResetHangupSignals();
-    ResetCallState();
-    ResetDoorLog();
+    StartDoorSession();
     RunUntilEnd([&] {
       DoorStartup();
       c.end();

@@ -40,7 +40,7 @@ TEST_F(SettingsSetupTest, ArtItemStandsOnThePanelUnderThePlate) {
 TEST_F(SettingsSetupTest, KeysChangeTheSettingsInBothLooks) {
   for (bool art : {false, true}) {
     SCOPED_TRACE(art ? "art" : "plain");
-    ResetDoorSettings();
+    ASSERT_TRUE(SaveDoorSettings(DoorSettings{}));  // each look starts from the defaults
     UseArtLook(art);
     // A switch, a number out of range and then in range, Enter alone keeping one, quit.
     std::string sent = Run(SetupPass,
