@@ -3,6 +3,7 @@
 
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 
 namespace bk {
 
@@ -45,23 +46,23 @@ ColorScheme DecodeColorScheme(ColorView bytes) {
 }
 
 void LoadColorScheme() {
-  if (DataFilePresent(kColorFileName)) {
+  if (DataFilePresent(Env.working_folder, kColorFileName)) {
     ReadColorScheme(1);
     return;
   }
   ResetColorScheme();
-  CreateEmptyDataFile(kColorFileName);
+  CreateEmptyDataFile(Env.working_folder, kColorFileName);
   SaveColorScheme();
 }
 
 void SaveColorScheme() {
   ColorBytes bytes = EncodeColorScheme(Colors);
-  WriteRecord(kColorFileName, 1, bytes);
+  WriteRecord(Env.working_folder, kColorFileName, 1, bytes);
 }
 
 void ReadColorScheme(int record) {
   ColorBytes bytes;
-  ReadRecord(kColorFileName, record, bytes);
+  ReadRecord(Env.working_folder, kColorFileName, record, bytes);
   Colors = DecodeColorScheme(bytes);
 }
 

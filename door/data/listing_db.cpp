@@ -183,17 +183,19 @@ ListingRecord BuiltInListing(int n) {
 
 std::string ListingFilePath() { return DataFilePath(Env.working_folder, kListingFileName); }
 
-void CountListings() { ListingCount = CountRecords(kListingFileName, L::kRecordSize); }
+void CountListings() {
+  ListingCount = CountRecords(Env.working_folder, kListingFileName, L::kRecordSize);
+}
 
 void ReadListing(int16_t n, ListingRecord& record) {
   ListingBytes bytes;
-  ReadRecord(kListingFileName, n, bytes);
+  ReadRecord(Env.working_folder, kListingFileName, n, bytes);
   record = DecodeListing(bytes);
 }
 
 void WriteListing(const ListingRecord& record) {
   ListingBytes bytes = EncodeListing(record);
-  WriteRecord(kListingFileName, record.RecordNumber, bytes);
+  WriteRecord(Env.working_folder, kListingFileName, record.RecordNumber, bytes);
 }
 
 namespace {
@@ -266,7 +268,7 @@ void ReplaceEmptyFile(const std::string& temp) {
 }  // namespace
 
 void EnsureListingDatabase() {
-  if (DataFilePresent(kListingFileName)) {
+  if (DataFilePresent(Env.working_folder, kListingFileName)) {
     const int64_t size = SizeOf(ListingFilePath());
     if (size == 0) {
       ReplaceEmptyFile(WriteSeedFile(TargetOf(ListingFilePath())));

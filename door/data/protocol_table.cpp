@@ -5,6 +5,7 @@
 
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 
 namespace bk {
@@ -112,24 +113,24 @@ ProtocolTable DefaultProtocolTable() {
 void ResetProtocolTable() { Protocols = DefaultProtocolTable(); }
 
 void LoadProtocolTable() {
-  if (DataFilePresent(kProtocolFileName)) {
+  if (DataFilePresent(Env.working_folder, kProtocolFileName)) {
     ReadProtocolTable();
     return;
   }
   Protocols = DefaultProtocolTable();
-  CreateEmptyDataFile(kProtocolFileName);
+  CreateEmptyDataFile(Env.working_folder, kProtocolFileName);
   SaveProtocolTable();
 }
 
 void ReadProtocolTable() {
   ProtocolBytes bytes;
-  ReadRecord(kProtocolFileName, 1, bytes);
+  ReadRecord(Env.working_folder, kProtocolFileName, 1, bytes);
   Protocols = DecodeProtocolTable(bytes);
 }
 
 void SaveProtocolTable() {
   ProtocolBytes bytes = EncodeProtocolTable(Protocols);
-  WriteRecord(kProtocolFileName, Protocols.RecordNumber, bytes);
+  WriteRecord(Env.working_folder, kProtocolFileName, Protocols.RecordNumber, bytes);
 }
 
 }  // namespace bk
