@@ -64,7 +64,7 @@ void ChangedNotice(std::string_view what) {
 // such a listing can still be edited. ListingCount is counted afresh.
 int16_t TakenNumber(const ListingRecord& listing) {
   if (listing.PhoneText == Chosen.PhoneText) return 0;
-  CountListings();
+  CountListings(Env.working_folder);
   return ListingWithNumber(listing.PhoneText, Chosen.RecordNumber);
 }
 
@@ -82,7 +82,7 @@ bool NoticeUnlessWritten(CheckedWrite write, std::string_view what) {
 FormStore CheckedStore() {
   FormStore store;
   store.before_upload = [] {
-    if (!ListingUnchanged(Chosen)) {
+    if (!ListingUnchanged(Env.working_folder, Chosen)) {
       ChangedNotice("ad upload");
       return false;
     }
@@ -96,7 +96,7 @@ FormStore CheckedStore() {
     return true;
   };
   store.after_upload = [] {
-    if (ListingUnchanged(CurrentListing)) Chosen = CurrentListing;
+    if (ListingUnchanged(Env.working_folder, CurrentListing)) Chosen = CurrentListing;
   };
   store.save = [] {
     ListingRecord saved = CurrentListing;
@@ -106,10 +106,10 @@ FormStore CheckedStore() {
     CheckedWrite write = CheckedWrite::kBusy;
     {
       // The number test and the write under one lock: no other node's save comes between them.
-      const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+      const ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
       if (lock.Held()) {
         taken = TakenNumber(saved);
-        if (taken == 0) write = WriteListingIfUnchanged(saved, Chosen);
+        if (taken == 0) write = WriteListingIfUnchanged(Env.working_folder, saved, Chosen);
       }
     }
     if (taken != 0) {
@@ -145,7 +145,10 @@ bool DeleteConfirm() {
   if (!AskYesNo("Delete this Entry ")) return false;
   if (!DeleteRightsTest()) return false;
   BlankListing(CurrentListing);
-  if (!NoticeUnlessWritten(WriteListingIfUnchanged(CurrentListing, Chosen), "deletion")) return true;
+  if (!NoticeUnlessWritten(WriteListingIfUnchanged(Env.working_folder, CurrentListing, Chosen),
+                           "deletion")) {
+    return true;
+  }
   EntryDeletedBox();
   return true;
 }
@@ -179,8 +182,8 @@ void RunScanFeature(const ScanFeature& feature) {
   if (wanted.empty()) return;
   wanted = UpperCase(wanted);
   bool matched = false;
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;

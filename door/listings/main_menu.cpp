@@ -23,6 +23,7 @@
 #include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
@@ -193,8 +194,8 @@ void ResetSysop() { IsSysop = false; }
 void RunDoor() {
   ResetDoorState();  // a run starts from nothing an earlier one left
   DoorStartup();
-  CountListings();
-  EnsureListingDatabase();
+  CountListings(Env.working_folder);
+  EnsureListingDatabase(Env.working_folder);
   CleanAfterDeadNodes();
   LoadColorScheme();
   LoadProtocolTable();

@@ -51,7 +51,8 @@ bool ListingFileConverted() {
   if (size < static_cast<int64_t>(kNew)) return false;
   if (size < static_cast<int64_t>(2 * kNew)) return size == static_cast<int64_t>(kNew);
   std::vector<uint8_t> bytes(std::min<int64_t>(size, kRecordsChecked * kNew));
-  EndOnFileError(kListingFileName, ReadAt(ListingFilePath(), 0, bytes.data(), bytes.size()));
+  EndOnFileError(kListingFileName,
+                 ReadAt(ListingFilePath(Env.working_folder), 0, bytes.data(), bytes.size()));
   return NumbersRun(bytes, size, kNew) && !NumbersRun(bytes, size, kOld);
 }
 

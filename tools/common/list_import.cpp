@@ -128,7 +128,8 @@ ListingRecord ImportedListing(const ImportLines& raw_lines, int16_t record_numbe
 }
 
 int16_t FindListedNumber(const std::string& phone) {
-  ListingScan scan(CountRecords(Env.working_folder, kListingFileName, L::kRecordSize));
+  ListingScan scan(Env.working_folder,
+                   CountRecords(Env.working_folder, kListingFileName, L::kRecordSize));
   return FindRecord(
       scan, 1, [&phone](ListingView r) { return RawText(r, L::kPhoneText, L::kText60) == phone; });
 }
@@ -168,7 +169,7 @@ void ImportListing() {
   {
     // Held until the record is written, so that an add in the door cannot take the same record
     // or the same number.
-    ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+    ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
     if (!lock.Held()) {
       Refuse("BrdKeep.Dat stayed locked by another node for " + WaitText(ListingLockWait()));
     }
@@ -184,7 +185,7 @@ void ImportListing() {
     }
     ConsoleLine(std::string(kMark) + " Adding to BoardKeep DataBase");
     listing.RecordNumber = static_cast<int16_t>(count + 1);
-    WriteListing(listing);
+    WriteListing(Env.working_folder, listing);
   }
   EraseDataFile(Env.working_folder, kImportFileName);
 }

@@ -17,8 +17,8 @@ std::vector<ListingRecord> ReadLiveListings() {
   if (!DataFilePresent(Env.working_folder, kListingFileName)) {
     EndOnFileError(kListingFileName, FileStatus{kDosFileNotFound, "open"});
   }
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   std::vector<ListingRecord> live;
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));

@@ -224,7 +224,7 @@ TEST_F(MainMenuTest, FeatureKeysRunTheirFeatures) {
       {"S", "Search for a BBS", "Search For "},
       {"X", "Download List", "YModem-G"},
   };
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     GoRemote();
