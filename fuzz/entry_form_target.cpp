@@ -22,7 +22,7 @@ int EntryFormTarget(const uint8_t* data, size_t size) {
   Call.BaudRate = 2400;
   Call.ComPort = 1;
   OpenPort(1);
-  LoadColorScheme();
+  LoadColorScheme(Env.working_folder);
   CountListings(Env.working_folder);
   ReadListing(Env.working_folder, 5, CurrentListing);
   const int code = world.Run([] { EditListingForm(); });

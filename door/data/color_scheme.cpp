@@ -3,7 +3,6 @@
 
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
-#include "door/runtime/environment.h"
 
 namespace bk {
 
@@ -45,24 +44,24 @@ ColorScheme DecodeColorScheme(ColorView bytes) {
   return scheme;
 }
 
-void LoadColorScheme() {
-  if (DataFilePresent(Env.working_folder, kColorFileName)) {
-    ReadColorScheme(1);
+void LoadColorScheme(const std::string& folder) {
+  if (DataFilePresent(folder, kColorFileName)) {
+    ReadColorScheme(folder, 1);
     return;
   }
   ResetColorScheme();
-  CreateEmptyDataFile(Env.working_folder, kColorFileName);
-  SaveColorScheme();
+  CreateEmptyDataFile(folder, kColorFileName);
+  SaveColorScheme(folder);
 }
 
-void SaveColorScheme() {
+void SaveColorScheme(const std::string& folder) {
   ColorBytes bytes = EncodeColorScheme(Colors);
-  WriteRecord(Env.working_folder, kColorFileName, 1, bytes);
+  WriteRecord(folder, kColorFileName, 1, bytes);
 }
 
-void ReadColorScheme(int record) {
+void ReadColorScheme(const std::string& folder, int record) {
   ColorBytes bytes;
-  ReadRecord(Env.working_folder, kColorFileName, record, bytes);
+  ReadRecord(folder, kColorFileName, record, bytes);
   Colors = DecodeColorScheme(bytes);
 }
 

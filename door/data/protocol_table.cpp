@@ -5,7 +5,6 @@
 
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
-#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 
 namespace bk {
@@ -112,25 +111,25 @@ ProtocolTable DefaultProtocolTable() {
 
 void ResetProtocolTable() { Protocols = DefaultProtocolTable(); }
 
-void LoadProtocolTable() {
-  if (DataFilePresent(Env.working_folder, kProtocolFileName)) {
-    ReadProtocolTable();
+void LoadProtocolTable(const std::string& folder) {
+  if (DataFilePresent(folder, kProtocolFileName)) {
+    ReadProtocolTable(folder);
     return;
   }
   Protocols = DefaultProtocolTable();
-  CreateEmptyDataFile(Env.working_folder, kProtocolFileName);
-  SaveProtocolTable();
+  CreateEmptyDataFile(folder, kProtocolFileName);
+  SaveProtocolTable(folder);
 }
 
-void ReadProtocolTable() {
+void ReadProtocolTable(const std::string& folder) {
   ProtocolBytes bytes;
-  ReadRecord(Env.working_folder, kProtocolFileName, 1, bytes);
+  ReadRecord(folder, kProtocolFileName, 1, bytes);
   Protocols = DecodeProtocolTable(bytes);
 }
 
-void SaveProtocolTable() {
+void SaveProtocolTable(const std::string& folder) {
   ProtocolBytes bytes = EncodeProtocolTable(Protocols);
-  WriteRecord(Env.working_folder, kProtocolFileName, Protocols.RecordNumber, bytes);
+  WriteRecord(folder, kProtocolFileName, Protocols.RecordNumber, bytes);
 }
 
 }  // namespace bk

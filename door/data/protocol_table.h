@@ -64,9 +64,10 @@ ProtocolTable DefaultProtocolTable();
 // The in-memory table of the run.
 extern ProtocolTable Protocols;
 
-void LoadProtocolTable();
-void ReadProtocolTable();
-void SaveProtocolTable();
+// Protos.Dat in `folder` ("" for the process's working directory), as platform/files.h takes it.
+void LoadProtocolTable(const std::string& folder);
+void ReadProtocolTable(const std::string& folder);
+void SaveProtocolTable(const std::string& folder);
 // Puts the built-in table back, as before Protos.Dat is read.
 void ResetProtocolTable();
 

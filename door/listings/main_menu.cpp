@@ -197,8 +197,8 @@ void RunDoor() {
   CountListings(Env.working_folder);
   EnsureListingDatabase(Env.working_folder);
   CleanAfterDeadNodes();
-  LoadColorScheme();
-  LoadProtocolTable();
+  LoadColorScheme(Env.working_folder);
+  LoadProtocolTable(Env.working_folder);
   LoadDoorSettings();
   // The door's own allowance, cut to what the BBS has left the caller; under a minute left ends
   // the call before it starts.

@@ -221,7 +221,7 @@ void SetupPass() {
     break;
   }
   if (key == 'Q') SetupQuit = true;
-  SaveColorScheme();
+  SaveColorScheme(Env.working_folder);
 }
 
 void ColorChart() {
@@ -267,7 +267,7 @@ void ToggleExtendedAnsi() {
   } else {
     DoorWriteLn(std::string(27, ' ') + message);
   }
-  SaveColorScheme();
+  SaveColorScheme(Env.working_folder);
 }
 
 }  // namespace bk

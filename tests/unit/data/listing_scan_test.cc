@@ -159,8 +159,8 @@ TEST_F(ListingScanTest, SpecialFilesInPlaceOfTheDataFilesEndTheStartWithFive) {
          CountListings(Env.working_folder);
          EnsureListingDatabase(Env.working_folder);
        }},
-      {"Color.Dat", LoadColorScheme},
-      {"Protos.Dat", LoadProtocolTable},
+      {"Color.Dat", [] { LoadColorScheme(Env.working_folder); }},
+      {"Protos.Dat", [] { LoadProtocolTable(Env.working_folder); }},
   };
   struct Special {
     const char* what;

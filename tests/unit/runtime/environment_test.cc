@@ -75,7 +75,7 @@ TEST_F(WorkingFolderTest, EachFolderKeepsItsOwnDataFiles) {
   added.BoardName = "Second Four";
   added.RecordNumber = 4;
   WriteListing(Env.working_folder, added);
-  LoadColorScheme();  // a missing colour file is created with the defaults, here
+  LoadColorScheme(Env.working_folder);  // a missing colour file is created with the defaults, here
 
   Use(first_);
   CountListings(Env.working_folder);
