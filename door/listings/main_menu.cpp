@@ -199,7 +199,7 @@ void RunDoor() {
   CleanAfterDeadNodes();
   LoadColorScheme(Env.working_folder);
   LoadProtocolTable(Env.working_folder);
-  LoadDoorSettings();
+  LoadDoorSettings(Env.working_folder);
   // The door's own allowance, cut to what the BBS has left the caller; under a minute left ends
   // the call before it starts.
   Call.TimeLimit = std::min(kDoorMinutes, Call.TimeLimit);
