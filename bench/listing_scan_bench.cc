@@ -52,10 +52,10 @@ void BM_ScanWithReadListing(benchmark::State& state) {
   const std::string wanted = UpperCase("no such board");
   ListingRecord scratch;
   for (auto _ : state) {
-    CountListings();
+    CountListings(Env.working_folder);
     int matches = 0;
     for (int n = 1; n <= ListingCount; ++n) {
-      ReadListing(static_cast<int16_t>(n), scratch);
+      ReadListing(Env.working_folder, static_cast<int16_t>(n), scratch);
       if (UpperCase(scratch.BoardName).find(wanted) != std::string::npos) ++matches;
     }
     benchmark::DoNotOptimize(matches);
@@ -71,8 +71,8 @@ void BM_ScanInBlocks(benchmark::State& state) {
   FullDatabase db;
   const std::string wanted = UpperCase("no such board");
   for (auto _ : state) {
-    CountListings();
-    ListingScan scan(ListingCount);
+    CountListings(Env.working_folder);
+    ListingScan scan(Env.working_folder, ListingCount);
     const int16_t hit = FindRecord(scan, 1, [&wanted](ListingView r) {
       return ContainsUpperCased(RawText(r, listing_layout::kBoardName, listing_layout::kText60),
                                 wanted);
@@ -91,7 +91,7 @@ void BM_ReadWholeFileOnce(benchmark::State& state) {
   FullDatabase db;
   for (auto _ : state) {
     size_t bytes = 0;
-    ReadThrough(ListingFilePath(), [&bytes](std::string_view piece) {
+    ReadThrough(ListingFilePath(Env.working_folder), [&bytes](std::string_view piece) {
       bytes += piece.size();
       return true;
     });

@@ -10,6 +10,7 @@
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -73,9 +74,9 @@ void BM_ReadEveryRecord(benchmark::State& state) {
   door.Start();
   ListingRecord record;
   for (auto _ : state) {
-    CountListings();
+    CountListings(Env.working_folder);
     for (int n = 1; n <= ListingCount; ++n) {
-      ReadListing(static_cast<int16_t>(n), record);
+      ReadListing(Env.working_folder, static_cast<int16_t>(n), record);
       benchmark::DoNotOptimize(record.BoardName.data());
     }
   }

@@ -12,6 +12,7 @@
 #include "door/data/listing_scan.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 
 namespace bk {
@@ -44,8 +45,8 @@ void BM_DoorScanNoMatch(benchmark::State& state) {
   door.Start();
   const std::string wanted = kNoSuchBoard;
   for (auto _ : state) {
-    CountListings();
-    ListingScan scan(ListingCount);
+    CountListings(Env.working_folder);
+    ListingScan scan(Env.working_folder, ListingCount);
     const int16_t hit = FindRecord(scan, 1, [&wanted](ListingView r) {
       return ContainsUpperCased(RawText(r, listing_layout::kBoardName, listing_layout::kText60),
                                 wanted);

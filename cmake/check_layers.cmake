@@ -1,8 +1,9 @@
 # Checks that the sources include only downwards:
 #   platform <- door/runtime <- door/data <- door/screens <- door/listings, door/setup
 # and that the tools use the records and the runtime's helpers, never the screens or the menus.
-# The record layer in particular never includes the door's output or the call's state, so the
-# tools that share its codecs never pull them in.
+# The record layer in particular never includes the door's output, the call's state or the
+# door's environment (its files are in the folder each call is given), so the tools that share
+# its codecs never pull them in.
 # Run: cmake -DSOURCE_DIR=<top of the tree> -P cmake/check_layers.cmake
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR is not set")
@@ -12,7 +13,7 @@ endif()
 set(rules
   "platform|^(door|tools)/"
   "door/runtime|^door/(data|screens|listings|setup)/"
-  "door/data|^door/(screens|listings|setup)/|^door/runtime/(output|call_state)\\.h$"
+  "door/data|^door/(screens|listings|setup)/|^door/runtime/(output|call_state|environment)\\.h$"
   "door/screens|^door/(listings|setup)/"
   "door/setup|^door/listings/"
   "tools|^door/(screens|listings|setup)/")

@@ -5,6 +5,7 @@
 #include "door/data/listing_db.h"
 #include "door/listings/entry_form.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/serial_port.h"
 #include "fuzz/door_world.h"
 #include "fuzz/fuzz_targets.h"
@@ -21,9 +22,9 @@ int EntryFormTarget(const uint8_t* data, size_t size) {
   Call.BaudRate = 2400;
   Call.ComPort = 1;
   OpenPort(1);
-  LoadColorScheme();
-  CountListings();
-  ReadListing(5, CurrentListing);
+  LoadColorScheme(Env.working_folder);
+  CountListings(Env.working_folder);
+  ReadListing(Env.working_folder, 5, CurrentListing);
   const int code = world.Run([] { EditListingForm(); });
   FUZZ_CHECK(code == 0);
   world.ShowWhenAsked();

@@ -42,24 +42,24 @@ ColorScheme DecodeColorScheme(ColorView bytes) {
   return scheme;
 }
 
-void LoadColorScheme() {
-  if (DataFilePresent(kColorFileName)) {
-    ReadColorScheme(1);
+void LoadColorScheme(const std::string& folder) {
+  if (DataFilePresent(folder, kColorFileName)) {
+    ReadColorScheme(folder, 1);
     return;
   }
   ResetColorScheme();
-  CreateEmptyDataFile(kColorFileName);
-  SaveColorScheme();
+  CreateEmptyDataFile(folder, kColorFileName);
+  SaveColorScheme(folder);
 }
 
-void SaveColorScheme() {
+void SaveColorScheme(const std::string& folder) {
   ColorBytes bytes = EncodeColorScheme(Colors);
-  WriteRecord(kColorFileName, 1, bytes);
+  WriteRecord(folder, kColorFileName, 1, bytes);
 }
 
-void ReadColorScheme(int record) {
+void ReadColorScheme(const std::string& folder, int record) {
   ColorBytes bytes;
-  ReadRecord(kColorFileName, record, bytes);
+  ReadRecord(folder, kColorFileName, record, bytes);
   Colors = DecodeColorScheme(bytes);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace bk {
 
@@ -46,9 +47,10 @@ ColorScheme DecodeColorScheme(ColorView bytes);
 // door/screens/color_roles.h). A member of the run's RecordState.
 extern ColorScheme& Colors;
 
-void LoadColorScheme();
-void SaveColorScheme();
-void ReadColorScheme(int record);
+// Color.Dat in `folder` ("" for the process's working directory), as platform/files.h takes it.
+void LoadColorScheme(const std::string& folder);
+void SaveColorScheme(const std::string& folder);
+void ReadColorScheme(const std::string& folder, int record);
 void ResetColorScheme();
 // The scheme of a run that has not read Color.Dat yet: the default colours in the plain look,
 // until the sysop's choice of look is known.

@@ -10,7 +10,6 @@
 #include <system_error>
 
 #include "door/data/record_file.h"
-#include "door/runtime/environment.h"
 #include "platform/files.h"
 
 namespace bk {
@@ -173,19 +172,23 @@ ListingRecord BuiltInListing(int n) {
   return r;
 }
 
-std::string ListingFilePath() { return DataFilePath(Env.working_folder, kListingFileName); }
+std::string ListingFilePath(const std::string& folder) {
+  return DataFilePath(folder, kListingFileName);
+}
 
-void CountListings() { ListingCount = CountRecords(kListingFileName, L::kRecordSize); }
+void CountListings(const std::string& folder) {
+  ListingCount = CountRecords(folder, kListingFileName, L::kRecordSize);
+}
 
-void ReadListing(int16_t n, ListingRecord& record) {
+void ReadListing(const std::string& folder, int16_t n, ListingRecord& record) {
   ListingBytes bytes;
-  ReadRecord(kListingFileName, n, bytes);
+  ReadRecord(folder, kListingFileName, n, bytes);
   record = DecodeListing(bytes);
 }
 
-void WriteListing(const ListingRecord& record) {
+void WriteListing(const std::string& folder, const ListingRecord& record) {
   ListingBytes bytes = EncodeListing(record);
-  WriteRecord(kListingFileName, record.RecordNumber, bytes);
+  WriteRecord(folder, kListingFileName, record.RecordNumber, bytes);
 }
 
 namespace {
@@ -245,9 +248,9 @@ void EndUnlessOk(const std::string& temp, const FileStatus& status) {
 
 // An empty BrdKeep.Dat is replaced by the built-in listings under the lock, unless another node
 // filled it first.
-void ReplaceEmptyFile(const std::string& temp) {
-  ListingFileLock lock;
-  const std::string path = ListingFilePath();
+void ReplaceEmptyFile(const std::string& folder, const std::string& temp) {
+  ListingFileLock lock(folder);
+  const std::string path = ListingFilePath(folder);
   if (SizeOf(path) != 0) {
     DropSeedFile(temp);
     return;
@@ -257,29 +260,29 @@ void ReplaceEmptyFile(const std::string& temp) {
 
 }  // namespace
 
-void EnsureListingDatabase() {
-  if (DataFilePresent(kListingFileName)) {
-    const int64_t size = SizeOf(ListingFilePath());
+void EnsureListingDatabase(const std::string& folder) {
+  if (DataFilePresent(folder, kListingFileName)) {
+    const int64_t size = SizeOf(ListingFilePath(folder));
     if (size == 0) {
-      ReplaceEmptyFile(WriteSeedFile(TargetOf(ListingFilePath())));
+      ReplaceEmptyFile(folder, WriteSeedFile(TargetOf(ListingFilePath(folder))));
     } else if (size % static_cast<int64_t>(L::kRecordSize) != 0) {
       // Cuts the fragment off; when another node keeps the lock, its next holder does.
-      ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+      ListingFileLock lock(folder, ListingFileLock::OnBusy::kGiveUp);
     }
-    CountListings();
+    CountListings(folder);
     return;
   }
   // A missing file is made by a hard link, which fails where another node made it first: two
   // nodes starting together in a new folder never replace each other's file.
-  const std::string file = PathInFolder(Env.working_folder, kListingFileName);
+  const std::string file = PathInFolder(folder, kListingFileName);
   const std::string temp = WriteSeedFile(file);
   std::error_code err;
   std::filesystem::create_hard_link(temp, file, err);
   if (!err) {
     DropSeedFile(temp);
   } else if (err == std::errc::file_exists) {
-    if (SizeOf(ListingFilePath()) == 0) {
-      ReplaceEmptyFile(temp);
+    if (SizeOf(ListingFilePath(folder)) == 0) {
+      ReplaceEmptyFile(folder, temp);
     } else {
       DropSeedFile(temp);
     }
@@ -288,36 +291,37 @@ void EnsureListingDatabase() {
     // an empty one is.
     bool created = false;
     EndUnlessOk(temp, CreateNew(file, &created));
-    ReplaceEmptyFile(temp);
+    ReplaceEmptyFile(folder, temp);
   }
-  CountListings();
+  CountListings(folder);
 }
 
-bool ListingUnchanged(const ListingRecord& seen) {
-  CountListings();
+bool ListingUnchanged(const std::string& folder, const ListingRecord& seen) {
+  CountListings(folder);
   if (seen.RecordNumber < 1 || seen.RecordNumber > ListingCount) return false;
   ListingRecord now;
-  ReadListing(seen.RecordNumber, now);
+  ReadListing(folder, seen.RecordNumber, now);
   now.RecordNumber = seen.RecordNumber;
   return now == seen;
 }
 
-CheckedWrite WriteListingIfUnchanged(const ListingRecord& record, const ListingRecord& seen) {
-  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+CheckedWrite WriteListingIfUnchanged(const std::string& folder, const ListingRecord& record,
+                                     const ListingRecord& seen) {
+  ListingFileLock lock(folder, ListingFileLock::OnBusy::kGiveUp);
   if (!lock.Held()) return CheckedWrite::kBusy;
-  if (record.RecordNumber != seen.RecordNumber || !ListingUnchanged(seen)) {
+  if (record.RecordNumber != seen.RecordNumber || !ListingUnchanged(folder, seen)) {
     return CheckedWrite::kChanged;
   }
-  WriteListing(record);
+  WriteListing(folder, record);
   return CheckedWrite::kWritten;
 }
 
-void CutListingsBackTo(int16_t count) {
+void CutListingsBackTo(const std::string& folder, int16_t count) {
   std::error_code err;
-  std::filesystem::resize_file(ListingFilePath(), static_cast<uintmax_t>(count) * L::kRecordSize,
-                               err);
+  std::filesystem::resize_file(ListingFilePath(folder),
+                               static_cast<uintmax_t>(count) * L::kRecordSize, err);
   EndOnError("write", err);
-  CountListings();
+  CountListings(folder);
 }
 
 std::chrono::milliseconds ListingLockWait() {
@@ -344,12 +348,12 @@ ListingFileLock::DepthCount::~DepthCount() {
   if (counted) --lock_depth;
 }
 
-ListingFileLock::ListingFileLock(OnBusy on_busy) {
+ListingFileLock::ListingFileLock(const std::string& folder, OnBusy on_busy) {
   if (lock_depth > 0) {
     depth_.Count();
     return;
   }
-  const std::string path = ListingFilePath();
+  const std::string path = ListingFilePath(folder);
   int fd = -1;
   const FileStatus status = LockFileForWriting(path, &fd, ListingLockWait());
   fd_.Reset(fd);

@@ -18,13 +18,15 @@ constexpr const char* kListingFileName = "BrdKeep.Dat";
 extern int16_t& ListingCount;
 extern ListingRecord& CurrentListing;
 
-void CountListings();
-void ReadListing(int16_t n, ListingRecord& record);
-void WriteListing(const ListingRecord& record);
+// Every call that touches BrdKeep.Dat takes the folder it is found in ("" for the process's
+// working directory), as platform/files.h does.
+void CountListings(const std::string& folder);
+void ReadListing(const std::string& folder, int16_t n, ListingRecord& record);
+void WriteListing(const std::string& folder, const ListingRecord& record);
 // At start-up: a missing or empty BrdKeep.Dat gets the four built-in listings, written whole
 // under a temporary name and then put in place in one step, so that no node ever sees part of
 // them; a file that ends in part of a record is cut back to whole records.
-void EnsureListingDatabase();
+void EnsureListingDatabase(const std::string& folder);
 // What a checked write did: wrote the record, or wrote nothing because another node changed the
 // listing since it was read, or because another node held the write lock for longer than the
 // wait.
@@ -32,11 +34,12 @@ enum class CheckedWrite { kWritten, kChanged, kBusy };
 // Writes `record` at its RecordNumber under the file lock, but only while the file still holds
 // `seen` there (the listing as it was read when the caller chose it); nothing is written when
 // another node changed, removed or reused it since, or kept the lock past the wait.
-CheckedWrite WriteListingIfUnchanged(const ListingRecord& record, const ListingRecord& seen);
+CheckedWrite WriteListingIfUnchanged(const std::string& folder, const ListingRecord& record,
+                                     const ListingRecord& seen);
 // True when record seen.RecordNumber of the file still equals `seen` (its RecordNumber aside).
-bool ListingUnchanged(const ListingRecord& seen);
+bool ListingUnchanged(const std::string& folder, const ListingRecord& seen);
 // Under the file lock: cuts the file back to its first `count` records.
-void CutListingsBackTo(int16_t count);
+void CutListingsBackTo(const std::string& folder, int16_t count);
 // The notice of an edit or deletion that found its listing changed by another node.
 constexpr const char* kChangedOnAnotherNode =
     "This listing was changed on another node; nothing was saved.";
@@ -68,7 +71,8 @@ class ListingFileLock {
   // what cannot go on without the lock: a new database at start-up). kGiveUp: the lock is then
   // simply not held, and the caller writes nothing and says so (every save).
   enum class OnBusy { kEnd, kGiveUp };
-  explicit ListingFileLock(OnBusy on_busy = OnBusy::kEnd);
+  // Locks BrdKeep.Dat in `folder`.
+  explicit ListingFileLock(const std::string& folder, OnBusy on_busy = OnBusy::kEnd);
   ListingFileLock(const ListingFileLock&) = delete;
   ListingFileLock& operator=(const ListingFileLock&) = delete;
 
@@ -87,7 +91,7 @@ class ListingFileLock {
   UniqueFd fd_;  // the locked description; closing it releases the lock
 };
 
-// The path BrdKeep.Dat is used under in the working folder (found without regard to letter case).
-std::string ListingFilePath();
+// The path BrdKeep.Dat is used under in `folder` (found without regard to letter case).
+std::string ListingFilePath(const std::string& folder);
 
 }  // namespace bk

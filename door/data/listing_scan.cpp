@@ -70,8 +70,8 @@ bool ContainsUpperCased(std::string_view text, std::string_view upper) {
   return std::string_view(buf, n).find(upper) != std::string_view::npos;
 }
 
-ListingScan::ListingScan(int16_t count)
-    : count_(std::max<int16_t>(count, 0)), next_block_(kFirstBlockRecords) {}
+ListingScan::ListingScan(const std::string& folder, int16_t count)
+    : folder_(folder), count_(std::max<int16_t>(count, 0)), next_block_(kFirstBlockRecords) {}
 
 const ListingBytes* ListingScan::Record(int16_t n) {
   if (n < 1 || n > count_) return nullptr;
@@ -79,8 +79,9 @@ const ListingBytes* ListingScan::Record(int16_t n) {
     const int32_t wanted = std::min<int32_t>(next_block_, count_ - n + 1);
     next_block_ = std::min(next_block_ * 2, kBlockRecords);
     block_.resize(static_cast<size_t>(wanted));
-    const size_t got = ReadBlock(ListingFilePath(), static_cast<int64_t>(n - 1) * L::kRecordSize,
-                                 block_.front().data(), block_.size() * L::kRecordSize);
+    const size_t got =
+        ReadBlock(ListingFilePath(folder_), static_cast<int64_t>(n - 1) * L::kRecordSize,
+                  block_.front().data(), block_.size() * L::kRecordSize);
     first_ = n;
     held_ = static_cast<int32_t>(got / L::kRecordSize);
     if (held_ == 0) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,12 +23,12 @@ int16_t RawStatus(ListingView record);
 // True when `text` upper-cased (letters a to z) contains `upper`, which is upper-cased already.
 bool ContainsUpperCased(std::string_view text, std::string_view upper);
 
-// One scan over records 1..count, where count comes from the CountListings that began the scan.
-// A block is read when a record outside the one held is asked for, so a scan sees what other
-// nodes wrote before each block was read.
+// One scan over records 1..count of BrdKeep.Dat in `folder`, where count comes from the
+// CountListings that began the scan. A block is read when a record outside the one held is asked
+// for, so a scan sees what other nodes wrote before each block was read.
 class ListingScan {
  public:
-  explicit ListingScan(int16_t count);
+  ListingScan(const std::string& folder, int16_t count);
 
   int16_t Count() const { return count_; }
   // The bytes of record n (1..Count()); nullptr when the file no longer reaches record n (it was
@@ -41,6 +42,7 @@ class ListingScan {
   void Forget();
 
  private:
+  std::string folder_;
   int16_t count_;
   std::vector<ListingBytes> block_;  // records back to back, as in the file
   int32_t first_ = 0;                // the record block_ starts with; 0 when nothing is held

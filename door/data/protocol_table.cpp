@@ -107,25 +107,25 @@ ProtocolTable DefaultProtocolTable() {
   return table;
 }
 
-void LoadProtocolTable() {
-  if (DataFilePresent(kProtocolFileName)) {
-    ReadProtocolTable();
+void LoadProtocolTable(const std::string& folder) {
+  if (DataFilePresent(folder, kProtocolFileName)) {
+    ReadProtocolTable(folder);
     return;
   }
   Protocols = DefaultProtocolTable();
-  CreateEmptyDataFile(kProtocolFileName);
-  SaveProtocolTable();
+  CreateEmptyDataFile(folder, kProtocolFileName);
+  SaveProtocolTable(folder);
 }
 
-void ReadProtocolTable() {
+void ReadProtocolTable(const std::string& folder) {
   ProtocolBytes bytes;
-  ReadRecord(kProtocolFileName, 1, bytes);
+  ReadRecord(folder, kProtocolFileName, 1, bytes);
   Protocols = DecodeProtocolTable(bytes);
 }
 
-void SaveProtocolTable() {
+void SaveProtocolTable(const std::string& folder) {
   ProtocolBytes bytes = EncodeProtocolTable(Protocols);
-  WriteRecord(kProtocolFileName, Protocols.RecordNumber, bytes);
+  WriteRecord(folder, kProtocolFileName, Protocols.RecordNumber, bytes);
 }
 
 }  // namespace bk

@@ -64,8 +64,9 @@ ProtocolTable DefaultProtocolTable();
 // The in-memory table of the run (a member of the run's RecordState).
 extern ProtocolTable& Protocols;
 
-void LoadProtocolTable();
-void ReadProtocolTable();
-void SaveProtocolTable();
+// Protos.Dat in `folder` ("" for the process's working directory), as platform/files.h takes it.
+void LoadProtocolTable(const std::string& folder);
+void ReadProtocolTable(const std::string& folder);
+void SaveProtocolTable(const std::string& folder);
 
 }  // namespace bk

@@ -9,7 +9,6 @@
 
 #include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
-#include "door/runtime/environment.h"
 
 namespace bk {
 namespace {
@@ -18,8 +17,10 @@ constexpr int64_t kMostRecords = 32767;
 
 int64_t RecordOffset(int64_t k, size_t n) { return (k - 1) * static_cast<int64_t>(n); }
 
-// The data file `name` in the door's working folder.
-std::string PathOf(std::string_view name) { return DataFilePath(Env.working_folder, name); }
+// The data file `name` in `folder`.
+std::string PathOf(const std::string& folder, std::string_view name) {
+  return DataFilePath(folder, name);
+}
 
 }  // namespace
 
@@ -33,8 +34,8 @@ void EndOnFileError(std::string_view name, const FileStatus& status) {
   EndProgram(status.dos_error);
 }
 
-bool DataFilePresent(std::string_view name) {
-  const std::string path = PathOf(name);
+bool DataFilePresent(const std::string& folder, std::string_view name) {
+  const std::string path = PathOf(folder, name);
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) {
     if (errno == ENOENT) return false;
@@ -49,8 +50,8 @@ bool DataFilePresent(std::string_view name) {
   return true;
 }
 
-int16_t CountRecords(std::string_view name, size_t record_size) {
-  std::string path = PathOf(name);
+int16_t CountRecords(const std::string& folder, std::string_view name, size_t record_size) {
+  std::string path = PathOf(folder, name);
   // Anything but a regular file counts nothing, and is never opened here: a FIFO would block.
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
@@ -61,28 +62,34 @@ int16_t CountRecords(std::string_view name, size_t record_size) {
   return static_cast<int16_t>(count > kMostRecords ? kMostRecords : count);
 }
 
-void ReadRecord(std::string_view name, int64_t k, std::span<uint8_t> record) {
-  EndOnFileError(
-      name, ReadAt(PathOf(name), RecordOffset(k, record.size()), record.data(), record.size()));
+void ReadRecord(const std::string& folder, std::string_view name, int64_t k,
+                std::span<uint8_t> record) {
+  EndOnFileError(name, ReadAt(PathOf(folder, name), RecordOffset(k, record.size()), record.data(),
+                              record.size()));
 }
 
-void WriteRecord(std::string_view name, int64_t k, std::span<const uint8_t> record) {
-  EndOnFileError(
-      name, WriteAt(PathOf(name), RecordOffset(k, record.size()), record.data(), record.size()));
+void WriteRecord(const std::string& folder, std::string_view name, int64_t k,
+                 std::span<const uint8_t> record) {
+  EndOnFileError(name, WriteAt(PathOf(folder, name), RecordOffset(k, record.size()), record.data(),
+                               record.size()));
 }
 
-void CreateEmptyDataFile(std::string_view name) { EndOnFileError(name, CreateEmpty(PathOf(name))); }
+void CreateEmptyDataFile(const std::string& folder, std::string_view name) {
+  EndOnFileError(name, CreateEmpty(PathOf(folder, name)));
+}
 
-int64_t DataFileSize(std::string_view name) {
+int64_t DataFileSize(const std::string& folder, std::string_view name) {
   int64_t size = 0;
-  EndOnFileError(name, Size(PathOf(name), &size));
+  EndOnFileError(name, Size(PathOf(folder, name), &size));
   return size;
 }
 
-void EraseDataFile(std::string_view name) { EndOnFileError(name, EraseFile(PathOf(name))); }
+void EraseDataFile(const std::string& folder, std::string_view name) {
+  EndOnFileError(name, EraseFile(PathOf(folder, name)));
+}
 
-void RenameDataFile(std::string_view from, std::string_view to) {
-  EndOnFileError(from, RenameOver(PathOf(from), PathOf(to)));
+void RenameDataFile(const std::string& folder, std::string_view from, std::string_view to) {
+  EndOnFileError(from, RenameOver(PathOf(folder, from), PathOf(folder, to)));
 }
 
 }  // namespace bk

@@ -8,7 +8,6 @@
 
 #include "door/data/record_state.h"
 #include "door/runtime/door_log.h"
-#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "platform/log_sink.h"
 
@@ -320,14 +319,14 @@ FileStatus SaveSettings(const std::string& folder, const DoorSettings& settings)
 
 const DoorSettings& Settings() { return held; }
 
-void LoadDoorSettings() {
+void LoadDoorSettings(const std::string& folder) {
   std::vector<std::string> problems;
-  held = LoadSettings(Env.working_folder, &problems);
+  held = LoadSettings(folder, &problems);
   for (const std::string& problem : problems) DoorLog(LogKind::kSettings, problem);
 }
 
-bool SaveDoorSettings(const DoorSettings& settings) {
-  const FileStatus status = SaveSettings(Env.working_folder, settings);
+bool SaveDoorSettings(const std::string& folder, const DoorSettings& settings) {
+  const FileStatus status = SaveSettings(folder, settings);
   if (!status.ok()) {
     DoorLog(LogKind::kSettings, std::string(kSettingsFileName) + " cannot be saved (DOS error " +
                                     IntToText(status.dos_error) + " on " + status.operation +

@@ -70,10 +70,10 @@ FileStatus SaveSettings(const std::string& folder, const DoorSettings& settings)
 
 // The run's settings, read once at start-up.
 const DoorSettings& Settings();
-// LoadSettings from the working folder, each problem written once on the door's log.
-void LoadDoorSettings();
-// SaveSettings into the working folder; on success the run's settings become `settings`, on
+// LoadSettings from `folder`, each problem written once on the door's log.
+void LoadDoorSettings(const std::string& folder);
+// SaveSettings into `folder`; on success the run's settings become `settings`, on
 // failure one log line. True when saved.
-bool SaveDoorSettings(const DoorSettings& settings);
+bool SaveDoorSettings(const std::string& folder, const DoorSettings& settings);
 
 }  // namespace bk

@@ -52,14 +52,14 @@ constexpr const char* kListFullText = "Sorry, the BBS list is full!";
 
 // The lowest deleted record, or 0; ListingCount must be fresh.
 int16_t FirstDeletedRecord() {
-  ListingScan scan(ListingCount);
+  ListingScan scan(Env.working_folder, ListingCount);
   return FindRecord(scan, 1, [](ListingView r) { return RawStatus(r) == kStatusDeleted; });
 }
 
 // The first record other than `except` whose PhoneText equals `phone` byte for byte, or 0;
 // ListingCount must be fresh.
 int16_t FindNumber(const std::string& phone, int16_t except) {
-  ListingScan scan(ListingCount);
+  ListingScan scan(Env.working_folder, ListingCount);
   int16_t n = 0;
   do {
     n = FindRecord(scan, static_cast<int16_t>(n + 1), [&phone](ListingView r) {
@@ -82,7 +82,7 @@ void ListFullNotice() {
 bool ClaimStillOurs() {
   const int16_t slot = CurrentListing.RecordNumber;
   if (slot < 1 || slot > ListingCount) return false;
-  ReadListing(slot, ScanBuffer);
+  ReadListing(Env.working_folder, slot, ScanBuffer);
   return ScanBuffer.Status == kStatusEntered && ScanBuffer.InfoBy == CurrentListing.InfoBy &&
          ScanBuffer.PhoneText == Add.claimed_phone;
 }
@@ -90,7 +90,7 @@ bool ClaimStillOurs() {
 // Ahead of an ad upload, which writes CurrentListing at its RecordNumber without the lock: the
 // slot is taken now with the listing as entered so far, so no other node can take it meanwhile.
 bool ClaimSlot() {
-  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
   if (!lock.Held()) {
     BusyNotice();
     return false;
@@ -105,8 +105,8 @@ bool ClaimSlot() {
   Add.target = slot;
   CurrentListing.RecordNumber = slot;
   Marker.Hold(slot, CurrentListing);
-  WriteListing(CurrentListing);
-  CountListings();
+  WriteListing(Env.working_folder, CurrentListing);
+  CountListings(Env.working_folder);
   Add.claimed = true;
   Add.upload_wrote = false;
   Add.claimed_phone = CurrentListing.PhoneText;
@@ -121,16 +121,16 @@ void ReleaseClaim() {
   Add.claimed = false;
   Add.upload_wrote = false;
   // A lock kept past the wait by another node leaves the claim as it is: nothing is written.
-  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
   if (!lock.Held()) return;
-  CountListings();
+  CountListings(Env.working_folder);
   if (ClaimStillOurs()) {
     if (CurrentListing.RecordNumber == ListingCount) {
-      CutListingsBackTo(static_cast<int16_t>(ListingCount - 1));
+      CutListingsBackTo(Env.working_folder, static_cast<int16_t>(ListingCount - 1));
     } else {
       ListingRecord blank = CurrentListing;
       BlankListing(blank);
-      WriteListing(blank);
+      WriteListing(Env.working_folder, blank);
     }
   }
   Marker.Remove();
@@ -155,11 +155,11 @@ void AfterUpload() {
 void SaveNewListing() {
   enum class Outcome { kSaved, kDuplicate, kFull, kBusy } outcome = Outcome::kSaved;
   {
-    ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+    ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
     if (!lock.Held()) {
       outcome = Outcome::kBusy;
     } else {
-      CountListings();
+      CountListings(Env.working_folder);
       if (Add.claimed && !ClaimStillOurs()) {
         Add.claimed = false;
         Marker.Remove();
@@ -178,7 +178,7 @@ void SaveNewListing() {
       // The marker goes first: a kill between the two leaves a live claim, never a saved
       // listing that a later start would take for one.
       Marker.Remove();
-      WriteListing(CurrentListing);
+      WriteListing(Env.working_folder, CurrentListing);
       Add.claimed = false;
       Add.upload_wrote = false;
       // Under the same lock: the services, tied to this listing. A row an earlier board left in
@@ -236,9 +236,9 @@ int32_t AskBaudEachTime(std::string_view label) {
 }  // namespace
 
 int16_t ChooseFreeSlot(int16_t target) {
-  CountListings();
+  CountListings(Env.working_folder);
   if (target >= 1 && target <= ListingCount) {
-    ReadListing(target, ScanBuffer);
+    ReadListing(Env.working_folder, target, ScanBuffer);
     if (ScanBuffer.Status == kStatusDeleted) return target;
   } else if (target >= 1 && target == ListingCount + 1) {
     return target;
@@ -250,11 +250,11 @@ int16_t ChooseFreeSlot(int16_t target) {
 
 void AddListing() {
   Add = AddState{};
-  CountListings();
+  CountListings(Env.working_folder);
   Add.target = FirstDeletedRecord();
   Add.reused = Add.target != 0;
   if (!Add.reused) {
-    CountListings();
+    CountListings(Env.working_folder);
     // A full file has no slot for another listing.
     if (ListingCount >= kMostRecords) {
       ListFullNotice();
@@ -288,14 +288,14 @@ void EnterPhoneNumber(int16_t target) {
 }
 
 void FindDuplicateNumber() {
-  CountListings();
+  CountListings(Env.working_folder);
   Add.phone = CurrentListing.PhoneText;
   const int16_t n = FindNumber(Add.phone, 0);
   if (n != 0) {
     Add.duplicate = n;
     Add.duplicate_found = true;
   }
-  CountListings();
+  CountListings(Env.working_folder);
 }
 
 int16_t ListingWithNumber(const std::string& phone, int16_t own) { return FindNumber(phone, own); }
@@ -330,7 +330,7 @@ void DuplicateNotice() {
     return;
   }
   DoorWriteLn("Yes");
-  ReadListing(Add.duplicate, CurrentListing);
+  ReadListing(Env.working_folder, Add.duplicate, CurrentListing);
   Delay(250);
   ShowListingCard(CardEnding::kPausePrompt);
 }

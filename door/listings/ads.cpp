@@ -69,9 +69,9 @@ std::string AskAdName() {
 bool AdNameInUse(const std::string& name) {
   const std::string wanted = UpperCase(name);
   bool in_use = false;
-  CountListings();
+  CountListings(Env.working_folder);
   for (int n = 1; n <= ListingCount; ++n) {
-    ReadListing(n, AdScanBuffer);
+    ReadListing(Env.working_folder, n, AdScanBuffer);
     if (UpperCase(AdScanBuffer.AdFile) != wanted) continue;
     RefuseName("That filename is already in use, please use another", 2000);
     in_use = true;
@@ -161,7 +161,7 @@ void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick) {
   }
   // The name is stored before the transfer starts, whatever the transfer then does.
   l.AdFile = UpperCase(name);
-  WriteListing(l);
+  WriteListing(Env.working_folder, l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
   const int status =
       RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile, Env.working_folder);

@@ -64,7 +64,7 @@ void ChangedNotice(std::string_view what) {
 // such a listing can still be edited. ListingCount is counted afresh.
 int16_t TakenNumber(const ListingRecord& listing) {
   if (listing.PhoneText == Chosen.PhoneText) return 0;
-  CountListings();
+  CountListings(Env.working_folder);
   return ListingWithNumber(listing.PhoneText, Chosen.RecordNumber);
 }
 
@@ -106,7 +106,7 @@ void SaveChosenServices(const ListingRecord& saved) {
 FormStore CheckedStore() {
   FormStore store;
   store.before_upload = [] {
-    if (!ListingUnchanged(Chosen)) {
+    if (!ListingUnchanged(Env.working_folder, Chosen)) {
       ChangedNotice("ad upload");
       return false;
     }
@@ -120,13 +120,13 @@ FormStore CheckedStore() {
     return true;
   };
   store.after_upload = [] {
-    if (!ListingUnchanged(CurrentListing)) return;
+    if (!ListingUnchanged(Env.working_folder, CurrentListing)) return;
     // The upload saved the listing as it is now: its services go with it when they or the
     // listing's identity changed.
     if (ListingTie(CurrentListing) != ListingTie(Chosen) ||
         CurrentServices != ChosenServices.services) {
-      const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
-      if (lock.Held() && ListingUnchanged(CurrentListing) && ServicesUnchanged()) {
+      const ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
+      if (lock.Held() && ListingUnchanged(Env.working_folder, CurrentListing) && ServicesUnchanged()) {
         SaveChosenServices(CurrentListing);
       }
     }
@@ -140,12 +140,12 @@ FormStore CheckedStore() {
     CheckedWrite write = CheckedWrite::kBusy;
     {
       // The number test and the write under one lock: no other node's save comes between them.
-      const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+      const ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
       if (lock.Held()) {
         taken = TakenNumber(saved);
         if (taken == 0) {
           // Another node's save of the services since they were read refuses this one too.
-          write = ServicesUnchanged() ? WriteListingIfUnchanged(saved, Chosen)
+          write = ServicesUnchanged() ? WriteListingIfUnchanged(Env.working_folder, saved, Chosen)
                                       : CheckedWrite::kChanged;
         }
         if (write == CheckedWrite::kWritten) SaveChosenServices(saved);
@@ -188,8 +188,8 @@ bool DeleteConfirm() {
   CheckedWrite write = CheckedWrite::kBusy;
   {
     // The blanked record and the forgotten services under one lock.
-    const ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
-    if (lock.Held()) write = WriteListingIfUnchanged(CurrentListing, Chosen);
+    const ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
+    if (lock.Held()) write = WriteListingIfUnchanged(Env.working_folder, CurrentListing, Chosen);
     if (write == CheckedWrite::kWritten) {
       TestKillPoint("services-write");
       ForgetServices(Env.working_folder, Chosen.RecordNumber);
@@ -229,8 +229,8 @@ void RunScanFeature(const ScanFeature& feature) {
   if (wanted.empty()) return;
   wanted = UpperCase(wanted);
   bool matched = false;
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;

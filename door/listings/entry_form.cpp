@@ -338,7 +338,7 @@ void ShowEntryForm(const ListingRecord& listing) {
 
 void EditListingForm() {
   FormStore in_place;
-  in_place.save = [] { WriteListing(CurrentListing); };
+  in_place.save = [] { WriteListing(Env.working_folder, CurrentListing); };
   EditListingForm(CurrentListing, in_place);
 }
 
@@ -360,7 +360,7 @@ bool EditListingForm(ListingRecord& listing, const FormStore& store) {
       step = row.change(listing, store);
     }
   }
-  CountListings();
+  CountListings(Env.working_folder);
   return step == FormStep::kSaved;
 }
 

@@ -63,10 +63,10 @@ void ReclaimSlot(int fd, int16_t record) {
        at += static_cast<off_t>(state.size())) {
     states.push_back(state);
   }
-  CountListings();
+  CountListings(Env.working_folder);
   if (record < 1 || record > ListingCount) return;
   ListingRecord now;
-  ReadListing(record, now);
+  ReadListing(Env.working_folder, record, now);
   now.RecordNumber = record;
   const ListingBytes bytes = EncodeListing(now);
   const bool ours = std::any_of(states.begin(), states.end(), [&bytes](const ListingBytes& s) {
@@ -74,11 +74,11 @@ void ReclaimSlot(int fd, int16_t record) {
   });
   if (!ours) return;
   if (record == ListingCount) {
-    CutListingsBackTo(static_cast<int16_t>(ListingCount - 1));
+    CutListingsBackTo(Env.working_folder, static_cast<int16_t>(ListingCount - 1));
   } else {
     ListingRecord blank = now;
     BlankListing(blank);
-    WriteListing(blank);
+    WriteListing(Env.working_folder, blank);
   }
   DropUnnamedAd(now.AdFile);
 }
@@ -106,7 +106,7 @@ bool StillTheFile(const std::string& path, int fd) {
 // Takes the lock of each marker first: a start that finds none held by a dead add never takes
 // the listing file lock (nor needs to write at all).
 void CleanClaims() {
-  const fs::path listing_file = ListingFilePath();
+  const fs::path listing_file = ListingFilePath(Env.working_folder);
   const fs::path folder = listing_file.has_parent_path() ? listing_file.parent_path() : ".";
   std::error_code err;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, err)) {
@@ -119,7 +119,7 @@ void CleanClaims() {
     {
       // An add removes its marker under this lock before it lets the marker's lock go: a
       // marker still in place now was left by an add that died.
-      ListingFileLock lock;
+      ListingFileLock lock(Env.working_folder);
       if (StillTheFile(path, fd)) {
         ReclaimSlot(fd, record);
         fs::remove(path, err);
@@ -153,7 +153,8 @@ ClaimMarker::~ClaimMarker() {
 
 void ClaimMarker::Hold(int16_t record, const ListingRecord& state) {
   if (fd_ < 0) {
-    path_ = ListingFilePath() + std::string(kClaimSuffix) + std::to_string(record);
+    path_ =
+        ListingFilePath(Env.working_folder) + std::string(kClaimSuffix) + std::to_string(record);
     // A marker of this slot left by a dead add (the start-up cleaner has not run since) starts
     // afresh; one held by a live add cannot exist, as that add's slot is not free.
     std::error_code err;
@@ -189,8 +190,8 @@ FolderOwner::~FolderOwner() {
 void DropUnnamedAd(const std::string& name) {
   if (!IsPlainFileName(name)) return;
   const std::string wanted = UpperCase(name);
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   const int16_t named = FindRecord(scan, 1, [&wanted](ListingView r) {
     return UpperCase(RawText(r, L::kAdFile, L::kAdFileCap)) == wanted;
   });

@@ -256,7 +256,7 @@ void DownloadList() {
 }
 
 void ExportList(const std::string& folder) {
-  CountListings();
+  CountListings(Env.working_folder);
   // An old list goes first, whatever its letter case, so that the new one is made anew under
   // the name the archiver's command line gives it; something there that is no file ends the door.
   const std::string old = DataFilePath(folder, kListFileName);
@@ -268,7 +268,7 @@ void ExportList(const std::string& folder) {
   EndOnFileError(kListFileName, CreateEmpty(path));
   int64_t offset = 0;
   std::string text = ListHeader();
-  ListingScan scan(ListingCount);
+  ListingScan scan(Env.working_folder, ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;

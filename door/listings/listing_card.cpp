@@ -208,10 +208,10 @@ ContinueAnswer ContinuePrompt() {
 }
 
 void BrowseListings() {
-  CountListings();
+  CountListings(Env.working_folder);
   const int16_t count = ListingCount;
   if (count <= 0) return;
-  ListingScan scan(count);
+  ListingScan scan(Env.working_folder, count);
   // The count taken here ends the browse; D at a card shows the same record again.
   for (int32_t position = 1; position <= count;) {
     ClearScreen();

@@ -23,6 +23,7 @@
 #include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
@@ -189,12 +190,12 @@ void MainMenuLoop() {
 void RunDoor() {
   StartDoorSession();  // a run starts from nothing an earlier one left
   DoorStartup();
-  CountListings();
-  EnsureListingDatabase();
+  CountListings(Env.working_folder);
+  EnsureListingDatabase(Env.working_folder);
   CleanAfterDeadNodes();
-  LoadColorScheme();
-  LoadProtocolTable();
-  LoadDoorSettings();
+  LoadColorScheme(Env.working_folder);
+  LoadProtocolTable(Env.working_folder);
+  LoadDoorSettings(Env.working_folder);
   // The door's own allowance, cut to what the BBS has left the caller; under a minute left ends
   // the call before it starts.
   Call.TimeLimit = std::min(kDoorMinutes, Call.TimeLimit);

@@ -12,6 +12,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/listings/listing_card.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
@@ -175,9 +176,9 @@ void RunSearch(const Criterion& c) {
   Entry entry;
   if (!ReadEntry(c, entry)) return;
 
-  CountListings();
+  CountListings(Env.working_folder);
   const int16_t count = ListingCount;
-  ListingScan scan(count);
+  ListingScan scan(Env.working_folder, count);
   // The count taken here ends the scan; D at a card examines the same record again.
   for (int32_t position = 1; position <= count;) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(position));

@@ -7,6 +7,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/protocol_table.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/text.h"
@@ -140,7 +141,7 @@ void EditProtocol(int entry) {
     };
     RunPlainEditor(fields, std::size(fields));
   }
-  SaveProtocolTable();
+  SaveProtocolTable(Env.working_folder);
 }
 
 void EditArchiver() {
@@ -158,7 +159,7 @@ void EditArchiver() {
     };
     RunPlainEditor(fields, std::size(fields));
   }
-  SaveProtocolTable();
+  SaveProtocolTable(Env.working_folder);
 }
 
 void EditField(std::string& field) {

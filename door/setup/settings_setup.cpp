@@ -136,7 +136,7 @@ void ChangeSetting(size_t index) {
     settings.*field.number = ReadRangedNumber(kSettingItems[index], field, settings.*field.number);
   }
   if (settings == Settings()) return;
-  if (!SaveDoorSettings(settings)) {
+  if (!SaveDoorSettings(Env.working_folder, settings)) {
     DoorNewLine();
     UseDescriptionFieldColor();
     DoorWriteLn(CenterText(std::string(kSettingsFileName) + " could not be saved"));

@@ -222,7 +222,7 @@ void SetupPass() {
     break;
   }
   if (key == 'Q') SetupQuit = true;
-  SaveColorScheme();
+  SaveColorScheme(Env.working_folder);
 }
 
 void ColorChart() {
@@ -268,7 +268,7 @@ void ToggleExtendedAnsi() {
   } else {
     DoorWriteLn(std::string(27, ' ') + message);
   }
-  SaveColorScheme();
+  SaveColorScheme(Env.working_folder);
 }
 
 }  // namespace bk

@@ -2,6 +2,7 @@
 #include "tools/common/color_conversion.h"
 
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 #include "tools/common/one_record_file.h"
 #include "tools/common/tool_console.h"
 
@@ -35,8 +36,8 @@ void ConvertColorScheme() {
   ConsoleLine("Writing Color.Dat");
   ShortPause();
   ColorBytes bytes = EncodeColorScheme(scheme);
-  WriteRecord(kNewColorFileName, 1, bytes);
-  RenameDataFile(kNewColorFileName, kColorFileName);
+  WriteRecord(Env.working_folder, kNewColorFileName, 1, bytes);
+  RenameDataFile(Env.working_folder, kNewColorFileName, kColorFileName);
 }
 
 }  // namespace bk

@@ -11,6 +11,7 @@
 #include "door/data/record_codec.h"
 #include "door/data/record_file.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "generated/version.h"
 #include "tools/common/old_layouts.h"
 #include "tools/common/tool_console.h"
@@ -22,7 +23,8 @@ namespace {
 constexpr int64_t kRecordsChecked = 8;
 
 bool HasSize(const char* name, int64_t size) {
-  return DataFilePresent(name) && DataFileSize(name) == size;
+  return DataFilePresent(Env.working_folder, name) &&
+         DataFileSize(Env.working_folder, name) == size;
 }
 
 // True when the first records of `bytes` at `stride` carry the numbers 1, 2, 3 ...
@@ -44,12 +46,13 @@ bool ColorFileConverted() { return HasSize(kColorFileName, color_layout::kRecord
 bool ListingFileConverted() {
   constexpr size_t kNew = listing_layout::kRecordSize;
   constexpr size_t kOld = old_listing_layout::kRecordSize;
-  if (!DataFilePresent(kListingFileName)) return false;
-  const int64_t size = DataFileSize(kListingFileName);
+  if (!DataFilePresent(Env.working_folder, kListingFileName)) return false;
+  const int64_t size = DataFileSize(Env.working_folder, kListingFileName);
   if (size < static_cast<int64_t>(kNew)) return false;
   if (size < static_cast<int64_t>(2 * kNew)) return size == static_cast<int64_t>(kNew);
   std::vector<uint8_t> bytes(std::min<int64_t>(size, kRecordsChecked * kNew));
-  EndOnFileError(kListingFileName, ReadAt(ListingFilePath(), 0, bytes.data(), bytes.size()));
+  EndOnFileError(kListingFileName,
+                 ReadAt(ListingFilePath(Env.working_folder), 0, bytes.data(), bytes.size()));
   return NumbersRun(bytes, size, kNew) && !NumbersRun(bytes, size, kOld);
 }
 

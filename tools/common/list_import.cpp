@@ -128,13 +128,14 @@ ListingRecord ImportedListing(const ImportLines& raw_lines, int16_t record_numbe
 }
 
 int16_t FindListedNumber(const std::string& phone) {
-  ListingScan scan(CountRecords(kListingFileName, L::kRecordSize));
+  ListingScan scan(Env.working_folder,
+                   CountRecords(Env.working_folder, kListingFileName, L::kRecordSize));
   return FindRecord(
       scan, 1, [&phone](ListingView r) { return RawText(r, L::kPhoneText, L::kText60) == phone; });
 }
 
 void ImportListing() {
-  if (!DataFilePresent(kListingFileName)) {
+  if (!DataFilePresent(Env.working_folder, kListingFileName)) {
     ConsoleLine(std::string(kBells) + "Brdkeep.Dat NOT found!!");
     return;
   }
@@ -168,11 +169,11 @@ void ImportListing() {
   {
     // Held until the record is written, so that an add in the door cannot take the same record
     // or the same number.
-    ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+    ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
     if (!lock.Held()) {
       Refuse("BrdKeep.Dat stayed locked by another node for " + WaitText(ListingLockWait()));
     }
-    const int16_t count = CountRecords(kListingFileName, L::kRecordSize);
+    const int16_t count = CountRecords(Env.working_folder, kListingFileName, L::kRecordSize);
     // Record numbers are signed 16-bit: a list of 32767 records takes no more.
     if (count >= kMostListings) {
       ConsoleLine(std::string(kBells) + kMark + " The BBS list is full: nothing was added!");
@@ -184,9 +185,9 @@ void ImportListing() {
     }
     ConsoleLine(std::string(kMark) + " Adding to BoardKeep DataBase");
     listing.RecordNumber = static_cast<int16_t>(count + 1);
-    WriteListing(listing);
+    WriteListing(Env.working_folder, listing);
   }
-  EraseDataFile(kImportFileName);
+  EraseDataFile(Env.working_folder, kImportFileName);
 }
 
 }  // namespace bk

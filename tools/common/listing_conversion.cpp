@@ -6,6 +6,7 @@
 
 #include "door/data/listing_db.h"
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "tools/common/list_import.h"
 #include "tools/common/tool_console.h"
@@ -104,23 +105,25 @@ std::vector<int16_t> PlaceListings(const std::vector<int16_t>& numbers) {
 void ConvertListingDatabase() {
   ConsoleLine("Reading BrdKeep.Dat");
   ShortPause();
-  if (!DataFilePresent(kListingFileName)) ConsoleLine("BrdKeep.Dat not Found!");
+  if (!DataFilePresent(Env.working_folder, kListingFileName)) ConsoleLine("BrdKeep.Dat not Found!");
   // A BrdKeep2.Dat left from an earlier run keeps its records; converted ones land over them.
-  if (!DataFilePresent(kNewListingFileName)) CreateEmptyDataFile(kNewListingFileName);
-  const int16_t count = CountRecords(kListingFileName, OL::kRecordSize);
+  if (!DataFilePresent(Env.working_folder, kNewListingFileName)) {
+    CreateEmptyDataFile(Env.working_folder, kNewListingFileName);
+  }
+  const int16_t count = CountRecords(Env.working_folder, kListingFileName, OL::kRecordSize);
   // The numbers first, so that a damaged or repeated one can be given a free place: no listing
   // is written over another, and none is written past the old file's records.
   std::vector<int16_t> numbers;
   numbers.reserve(static_cast<size_t>(count));
   for (int i = 1; i <= count; ++i) {
     OldListingBytes old;
-    ReadRecord(kListingFileName, i, old);
+    ReadRecord(Env.working_folder, kListingFileName, i, old);
     numbers.push_back(DecodeOldListing(old).RecordNumber);
   }
   const std::vector<int16_t> place = PlaceListings(numbers);
   for (int i = 1; i <= count; ++i) {
     OldListingBytes old;
-    ReadRecord(kListingFileName, i, old);
+    ReadRecord(Env.working_folder, kListingFileName, i, old);
     OldListingRecord listing = DecodeOldListing(old);
     const int16_t at = place[static_cast<size_t>(i - 1)];
     const bool renumbered = listing.RecordNumber != at;
@@ -134,15 +137,15 @@ void ConvertListingDatabase() {
     ListingRecord converted = ConvertListing(listing);
     converted.RecordNumber = at;
     ListingBytes bytes = EncodeListing(converted);
-    WriteRecord(kNewListingFileName, at, bytes);
+    WriteRecord(Env.working_folder, kNewListingFileName, at, bytes);
   }
   ConsoleLine("Writing BrdKeep.Dat");
   ShortPause();
   // The old file would be erased here; one that is missing stops the run as that erase would.
-  if (!DataFilePresent(kListingFileName)) {
+  if (!DataFilePresent(Env.working_folder, kListingFileName)) {
     EndOnFileError(kListingFileName, FileStatus{kDosFileNotFound, "erase"});
   }
-  RenameDataFile(kNewListingFileName, kListingFileName);
+  RenameDataFile(Env.working_folder, kNewListingFileName, kListingFileName);
 }
 
 }  // namespace bk

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 
 namespace bk {
 
@@ -15,14 +16,14 @@ template <typename Record, typename Encode, typename Decode>
 Record LoadOrCreateOneRecord(std::string_view name, const Record& defaults, Encode encode,
                              Decode decode) {
   using Bytes = decltype(encode(defaults));
-  if (DataFilePresent(name)) {
+  if (DataFilePresent(Env.working_folder, name)) {
     Bytes bytes;
-    ReadRecord(name, 1, bytes);
+    ReadRecord(Env.working_folder, name, 1, bytes);
     return decode(bytes);
   }
-  CreateEmptyDataFile(name);
+  CreateEmptyDataFile(Env.working_folder, name);
   const Bytes bytes = encode(defaults);
-  WriteRecord(name, 1, bytes);
+  WriteRecord(Env.working_folder, name, 1, bytes);
   return defaults;
 }
 

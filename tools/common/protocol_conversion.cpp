@@ -2,6 +2,7 @@
 #include "tools/common/protocol_conversion.h"
 
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 #include "tools/common/one_record_file.h"
 #include "tools/common/tool_console.h"
 
@@ -40,11 +41,11 @@ void ConvertProtocolTable() {
     table.Protocol[i].SendCommand = old.Protocol[i].Command;
   }
   ProtocolBytes bytes = EncodeProtocolTable(table);
-  WriteRecord(kNewProtocolFileName, table.RecordNumber, bytes);
+  WriteRecord(Env.working_folder, kNewProtocolFileName, table.RecordNumber, bytes);
 
   ConsoleLine("Writing Protos.Dat");
   ShortPause();
-  RenameDataFile(kNewProtocolFileName, kProtocolFileName);
+  RenameDataFile(Env.working_folder, kNewProtocolFileName, kProtocolFileName);
 }
 
 }  // namespace bk

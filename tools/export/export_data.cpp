@@ -5,6 +5,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
+#include "door/runtime/environment.h"
 #include "platform/cp437.h"
 #include "tools/export/web_export.h"
 
@@ -13,11 +14,11 @@ namespace bk {
 std::vector<ListingRecord> ReadLiveListings() {
   // The export never creates the list: a missing file is an error here. Anything in its place
   // that is not a regular file ends the program before it is opened (a FIFO would block).
-  if (!DataFilePresent(kListingFileName)) {
+  if (!DataFilePresent(Env.working_folder, kListingFileName)) {
     EndOnFileError(kListingFileName, FileStatus{kDosFileNotFound, "open"});
   }
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   std::vector<ListingRecord> live;
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "door/data/record_codec.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/door_test.h"
 
@@ -54,13 +55,13 @@ class ListingDbTest : public DoorTest {
 };
 
 TEST_F(ListingDbTest, FreshStartWritesTheFourBuiltInListings) {
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(5300u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(4, ListingCount);
   for (int n = 1; n <= 4; ++n) {
     SCOPED_TRACE(n);
     ListingRecord r;
-    ReadListing(n, r);
+    ReadListing(Env.working_folder, n, r);
     ListingRecord expected = BuiltInListing(n);
     expected.RecordNumber = n;
     EXPECT_EQ(expected, r);
@@ -106,12 +107,12 @@ TEST_F(ListingDbTest, BuiltInListingsFollowTheirStructure) {
 
 TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind) {
   WriteFileBytes(dir_ / "BrdKeep.Dat", "");
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(4, ListingCount);
   ASSERT_EQ(5300u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   for (int n = 1; n <= 4; ++n) {
     ListingRecord r;
-    ReadListing(n, r);
+    ReadListing(Env.working_folder, n, r);
     ListingRecord expected = BuiltInListing(n);
     expected.RecordNumber = n;
     EXPECT_EQ(expected, r) << n;
@@ -119,7 +120,7 @@ TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind
   EXPECT_EQ(std::vector<std::string>{"BrdKeep.Dat"}, FolderNames());
   // A missing file the same, through its own path.
   std::filesystem::remove(dir_ / "BrdKeep.Dat");
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(5300u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(std::vector<std::string>{"BrdKeep.Dat"}, FolderNames());
 }
@@ -127,7 +128,7 @@ TEST_F(ListingDbTest, AnEmptyDatabaseGetsTheBuiltInListingsAndNoSeedIsLeftBehind
 TEST_F(ListingDbTest, AStartNeverReplacesListingsAlreadyThere) {
   WriteRecords(2);
   const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(before, ReadFileBytes(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(2, ListingCount);
 }
@@ -135,118 +136,119 @@ TEST_F(ListingDbTest, AStartNeverReplacesListingsAlreadyThere) {
 TEST_F(ListingDbTest, APartOfARecordAtTheEndIsCutOffAtStartAndUnderTheLock) {
   // A save killed part way leaves 968 bytes of a record behind.
   WriteRecords(3, 968);
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(3u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(3, ListingCount);
 
   WriteRecords(2, 500);
-  { ListingFileLock lock; }
+  { ListingFileLock lock(Env.working_folder); }
   EXPECT_EQ(2u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   // Whole records are never touched.
   WriteRecords(2);
   const std::string whole = ReadFileBytes(dir_ / "BrdKeep.Dat");
-  { ListingFileLock lock; }
+  { ListingFileLock lock(Env.working_folder); }
   EXPECT_EQ(whole, ReadFileBytes(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, AWriteOverTheChosenListingHappensOnlyWhileItIsUnchanged) {
   WriteRecords(3);
   ListingRecord seen;
-  ReadListing(2, seen);
+  ReadListing(Env.working_folder, 2, seen);
   ListingRecord edited = seen;
   edited.BoardName = "Edited";
-  EXPECT_EQ(CheckedWrite::kWritten, WriteListingIfUnchanged(edited, seen));
+  EXPECT_EQ(CheckedWrite::kWritten, WriteListingIfUnchanged(Env.working_folder, edited, seen));
   ListingRecord now;
-  ReadListing(2, now);
+  ReadListing(Env.working_folder, 2, now);
   EXPECT_EQ("Edited", now.BoardName);
 
   // Another node wrote the record since it was chosen: nothing is written.
   ListingRecord other = now;
   other.BoardName = "Another node's";
-  WriteListing(other);
+  WriteListing(Env.working_folder, other);
   edited.BoardName = "Edited again";
-  EXPECT_EQ(CheckedWrite::kChanged, WriteListingIfUnchanged(edited, seen));
-  ReadListing(2, now);
+  EXPECT_EQ(CheckedWrite::kChanged, WriteListingIfUnchanged(Env.working_folder, edited, seen));
+  ReadListing(Env.working_folder, 2, now);
   EXPECT_EQ("Another node's", now.BoardName);
 
   // The record is gone from the file altogether.
   ListingRecord last;
-  ReadListing(3, last);
+  ReadListing(Env.working_folder, 3, last);
   {
-    ListingFileLock lock;
-    CutListingsBackTo(2);
+    ListingFileLock lock(Env.working_folder);
+    CutListingsBackTo(Env.working_folder, 2);
   }
   EXPECT_EQ(2, ListingCount);
-  EXPECT_EQ(CheckedWrite::kChanged, WriteListingIfUnchanged(last, last));
+  EXPECT_EQ(CheckedWrite::kChanged, WriteListingIfUnchanged(Env.working_folder, last, last));
   EXPECT_EQ(2u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, AFileInAnotherLetterCaseIsUsed) {
   WriteRecords(2);
   std::filesystem::rename(dir_ / "BrdKeep.Dat", dir_ / "BRDKEEP.DAT");
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "BrdKeep.Dat"));
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(2, ListingCount);
-  WriteListing(Numbered(3, "Third"));
+  WriteListing(Env.working_folder, Numbered(3, "Third"));
   EXPECT_EQ(3u * 1325, std::filesystem::file_size(dir_ / "BRDKEEP.DAT"));
 }
 
 TEST_F(ListingDbTest, CountsWholeRecordsOnly) {
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(0, ListingCount) << "a missing file counts 0";
   WriteRecords(3, 100);
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(3, ListingCount);
 }
 
 TEST_F(ListingDbTest, WritesAtTheRecordNumberAndAppendsOneRecord) {
   WriteRecords(4);
-  CountListings();
+  CountListings(Env.working_folder);
   ListingRecord deleted = Numbered(2, "Gone");
   deleted.Status = kStatusDeleted;
-  WriteListing(deleted);
-  WriteListing(Numbered(5, "Fifth"));
+  WriteListing(Env.working_folder, deleted);
+  WriteListing(Env.working_folder, Numbered(5, "Fifth"));
   EXPECT_EQ(5u * 1325, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   EXPECT_EQ(4, ListingCount) << "the write does not count";
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(5, ListingCount);
   ListingRecord r;
-  ReadListing(2, r);
+  ReadListing(Env.working_folder, 2, r);
   EXPECT_EQ(deleted, r);
-  ReadListing(5, r);
+  ReadListing(Env.working_folder, 5, r);
   EXPECT_EQ("Fifth", r.BoardName);
-  ReadListing(1, r);
+  ReadListing(Env.working_folder, 1, r);
   EXPECT_EQ("Board 1", r.BoardName);
 }
 
 TEST_F(ListingDbTest, FailuresEndWithTheDosErrorAndAReport) {
-  Ending missing = EndingOf([&] { WriteListing(Numbered(1, "x")); });
+  Ending missing = EndingOf([&] { WriteListing(Env.working_folder, Numbered(1, "x")); });
   EXPECT_EQ(2, missing.code);
   EXPECT_EQ("BrdKeep.Dat: open error (2)\n", missing.report);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "BrdKeep.Dat")) << "a write never creates the file";
 
   WriteRecords(2, 100);
   ListingRecord r;
-  Ending short_read = EndingOf([&] { ReadListing(3, r); });
+  Ending short_read = EndingOf([&] { ReadListing(Env.working_folder, 3, r); });
   EXPECT_EQ(100, short_read.code);
   EXPECT_EQ("BrdKeep.Dat: read error (100)\n", short_read.report);
 }
 
 TEST_F(ListingDbTest, AFolderInThePlaceOfTheFileIsAccessDenied) {
   std::filesystem::create_directory(dir_ / "BrdKeep.Dat");
-  EXPECT_EQ(5, EndingOf([] { EnsureListingDatabase(); }).code);
+  EXPECT_EQ(5, EndingOf([] { EnsureListingDatabase(Env.working_folder); }).code);
   ListingRecord r;
-  EXPECT_EQ(5, EndingOf([&] { ReadListing(1, r); }).code);
-  EXPECT_EQ(5, EndingOf([&] { WriteListing(Numbered(1, "x")); }).code);
+  EXPECT_EQ(5, EndingOf([&] { ReadListing(Env.working_folder, 1, r); }).code);
+  EXPECT_EQ(5, EndingOf([&] { WriteListing(Env.working_folder, Numbered(1, "x")); }).code);
 }
 
 TEST_F(ListingDbTest, AFullDiskIsAWriteError) {
   WriteRecords(1);
-  EXPECT_EQ(101, ExitCodeWithFileLimit(1325, [&] { WriteListing(Numbered(2, "x")); }));
+  EXPECT_EQ(101, ExitCodeWithFileLimit(
+                     1325, [&] { WriteListing(Env.working_folder, Numbered(2, "x")); }));
   EXPECT_EQ(1325u, std::filesystem::file_size(dir_ / "BrdKeep.Dat"));
   std::filesystem::remove(dir_ / "BrdKeep.Dat");
-  EXPECT_EQ(101, ExitCodeWithFileLimit(1000, [] { EnsureListingDatabase(); }));
+  EXPECT_EQ(101, ExitCodeWithFileLimit(1000, [] { EnsureListingDatabase(Env.working_folder); }));
   // The seeding stopped part way leaves neither a partial BrdKeep.Dat nor its seed behind.
   EXPECT_EQ(std::vector<std::string>{}, FolderNames());
 }
@@ -270,13 +272,13 @@ TEST_F(ListingDbTest, TheWriteLockOutlivesRecordTransfers) {
   WriteRecords(2);
   EXPECT_TRUE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
   {
-    ListingFileLock lock;
+    ListingFileLock lock(Env.working_folder);
     EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
     // Each transfer opens and closes the file; the lock must survive those closes.
     ListingRecord r;
-    ReadListing(1, r);
-    CountListings();
-    WriteListing(Numbered(3, "Third"));
+    ReadListing(Env.working_folder, 1, r);
+    CountListings(Env.working_folder);
+    WriteListing(Env.working_folder, Numbered(3, "Third"));
     EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
   }
   EXPECT_TRUE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
@@ -285,17 +287,17 @@ TEST_F(ListingDbTest, TheWriteLockOutlivesRecordTransfers) {
 TEST_F(ListingDbTest, ANestedLockNeitherBlocksNorReleasesEarly) {
   WriteRecords(1);
   {
-    ListingFileLock outer;
-    { ListingFileLock inner; }
+    ListingFileLock outer(Env.working_folder);
+    { ListingFileLock inner(Env.working_folder); }
     EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
   }
   EXPECT_TRUE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 
 TEST_F(ListingDbTest, LockingAMissingDatabaseEndsTheProgram) {
-  EXPECT_EQ(2, EndingOf([] { ListingFileLock lock; }).code);
+  EXPECT_EQ(2, EndingOf([] { ListingFileLock lock(Env.working_folder); }).code);
   WriteRecords(1);
-  ListingFileLock lock;  // the failed one left nothing behind
+  ListingFileLock lock(Env.working_folder);  // the failed one left nothing behind
   EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 
@@ -346,21 +348,21 @@ TEST_F(ListingDbTest, ALockKeptPastTheWaitGivesTheSaveUpAndWritesNothing) {
   ShortLockWait wait("200");
   OtherNodesLock other(dir_ / "BrdKeep.Dat");
   ListingRecord seen;
-  ReadListing(2, seen);
+  ReadListing(Env.working_folder, 2, seen);
   seen.RecordNumber = 2;
   ListingRecord edited = seen;
   edited.BoardName = "Edited";
-  EXPECT_EQ(CheckedWrite::kBusy, WriteListingIfUnchanged(edited, seen));
-  EXPECT_FALSE(ListingFileLock(ListingFileLock::OnBusy::kGiveUp).Held());
-  const Ending ending = EndingOf([] { ListingFileLock lock; });
+  EXPECT_EQ(CheckedWrite::kBusy, WriteListingIfUnchanged(Env.working_folder, edited, seen));
+  EXPECT_FALSE(ListingFileLock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp).Held());
+  const Ending ending = EndingOf([] { ListingFileLock lock(Env.working_folder); });
   EXPECT_EQ(33, ending.code);
   EXPECT_EQ("BrdKeep.Dat: lock error (33)\n", ending.report);
   EXPECT_EQ(before, ReadFileBytes(dir_ / "BrdKeep.Dat"));
 
   // Once the other node lets go, the same save goes through.
   other.Release();
-  EXPECT_EQ(CheckedWrite::kWritten, WriteListingIfUnchanged(edited, seen));
-  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  EXPECT_EQ(CheckedWrite::kWritten, WriteListingIfUnchanged(Env.working_folder, edited, seen));
+  ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
   EXPECT_TRUE(lock.Held());
   EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
@@ -373,7 +375,7 @@ TEST_F(ListingDbTest, ALockWhoseTakerEndsTheProgramLeavesNothingBehind) {
   std::atomic<bool> waiting_ended = false;
   int code = 0;
   std::thread taker([&] {
-    code = EndingOf([] { ListingFileLock lock; }).code;
+    code = EndingOf([] { ListingFileLock lock(Env.working_folder); }).code;
     waiting_ended = true;
   });
   const bool waited =
@@ -386,7 +388,7 @@ TEST_F(ListingDbTest, ALockWhoseTakerEndsTheProgramLeavesNothingBehind) {
 
   // The next lock of the process is a real one, not taken for a nested one.
   WriteRecords(1);
-  ListingFileLock lock;
+  ListingFileLock lock(Env.working_folder);
   EXPECT_FALSE(OtherProcessCanLock(dir_ / "BrdKeep.Dat"));
 }
 

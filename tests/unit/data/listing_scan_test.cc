@@ -14,6 +14,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
 #include "door/runtime/ending.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/door_test.h"
 
@@ -82,9 +83,9 @@ TEST_F(ListingScanTest, UpperCasedContainmentTouchesOnlyLettersAToZ) {
 
 TEST_F(ListingScanTest, AFullListIsScannedToItsLastRecordAndNoFurther) {
   WriteFileBytes(dir_ / kListingFileName, Records(kMostRecords) + std::string(100, 'x'));
-  CountListings();
+  CountListings(Env.working_folder);
   ASSERT_EQ(kMostRecords, ListingCount);
-  ListingScan scan(ListingCount);
+  ListingScan scan(Env.working_folder, ListingCount);
   const std::string last = "(555) 555-32767";
   EXPECT_EQ(kMostRecords, FindRecord(scan, 1, [&](ListingView r) {
               return RawText(r, L::kPhoneText, L::kText60) == last;
@@ -107,12 +108,12 @@ TEST_F(ListingScanTest, AFullListIsScannedToItsLastRecordAndNoFurther) {
 
 TEST_F(ListingScanTest, AScanSeesWritesMadeBeforeABlockIsRead) {
   WriteFileBytes(dir_ / kListingFileName, Records(500));
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   ASSERT_NE(nullptr, scan.Record(1));
   ListingRecord changed = Numbered(2);
   changed.BoardName = "Changed";
-  WriteListing(changed);
+  WriteListing(Env.working_folder, changed);
   EXPECT_EQ("Board 2", scan.Decode(2).BoardName) << "the block already held";
   scan.Forget();
   EXPECT_EQ("Changed", scan.Decode(2).BoardName);
@@ -120,8 +121,8 @@ TEST_F(ListingScanTest, AScanSeesWritesMadeBeforeABlockIsRead) {
 
 TEST_F(ListingScanTest, AFileCutBackDuringTheScanEndsTheScanWhereItEnds) {
   WriteFileBytes(dir_ / kListingFileName, Records(400));
-  CountListings();
-  ListingScan scan(ListingCount);
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
   ASSERT_NE(nullptr, scan.Record(1));
   std::filesystem::resize_file(dir_ / kListingFileName, 300 * L::kRecordSize + 10);
   scan.Forget();
@@ -155,11 +156,11 @@ TEST_F(ListingScanTest, SpecialFilesInPlaceOfTheDataFilesEndTheStartWithFive) {
       // The start counts the listings before it makes sure of the file.
       {kListingFileName,
        [] {
-         CountListings();
-         EnsureListingDatabase();
+         CountListings(Env.working_folder);
+         EnsureListingDatabase(Env.working_folder);
        }},
-      {"Color.Dat", LoadColorScheme},
-      {"Protos.Dat", LoadProtocolTable},
+      {"Color.Dat", [] { LoadColorScheme(Env.working_folder); }},
+      {"Protos.Dat", [] { LoadProtocolTable(Env.working_folder); }},
   };
   struct Special {
     const char* what;
@@ -198,7 +199,7 @@ TEST_F(ListingScanTest, SpecialFilesInPlaceOfTheDataFilesEndTheStartWithFive) {
 TEST_F(ListingScanTest, ALinkToARegularFileIsUsed) {
   WriteFileBytes(dir_ / "listings.bin", Records(3));
   std::filesystem::create_symlink("listings.bin", dir_ / kListingFileName);
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(3, ListingCount);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / kListingFileName));
 }
@@ -207,7 +208,7 @@ TEST_F(ListingScanTest, AnEmptyFileBehindALinkIsSeededAndTheLinkStays) {
   std::filesystem::create_directory(dir_ / "shared");
   WriteFileBytes(dir_ / "shared/list.dat", "");
   std::filesystem::create_symlink("shared/list.dat", dir_ / kListingFileName);
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(4, ListingCount);
   EXPECT_TRUE(std::filesystem::is_symlink(dir_ / kListingFileName));
   EXPECT_EQ(5300u, std::filesystem::file_size(dir_ / "shared/list.dat"));

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "door/runtime/environment.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/door_test.h"
 
@@ -12,7 +13,7 @@ namespace {
 using ProtocolTableTest = DoorTest;
 
 TEST_F(ProtocolTableTest, FreshStartWritesTheDefaults) {
-  LoadProtocolTable();
+  LoadProtocolTable(Env.working_folder);
   const std::string bytes = ReadFileBytes(dir_ / "Protos.Dat");
   ASSERT_EQ(4868u, bytes.size());
   EXPECT_EQ('\x01', bytes[0]);
@@ -40,30 +41,30 @@ TEST_F(ProtocolTableTest, FreshStartWritesTheDefaults) {
 }
 
 TEST_F(ProtocolTableTest, ChangesAreReadBackAtTheNextStart) {
-  LoadProtocolTable();
+  LoadProtocolTable(Env.working_folder);
   Protocols.Protocol[3].SendCommand = "port 1 sz -r -w";
   Protocols.ArchiverPath = "/usr/bin/zip";
-  SaveProtocolTable();
+  SaveProtocolTable(Env.working_folder);
   const ProtocolTable saved = Protocols;
   Protocols = ProtocolTable{};
-  LoadProtocolTable();
+  LoadProtocolTable(Env.working_folder);
   EXPECT_EQ(saved, Protocols);
   EXPECT_EQ(4868u, std::filesystem::file_size(dir_ / "Protos.Dat"));
 }
 
 TEST_F(ProtocolTableTest, BytesAfterTheRecordAreIgnored) {
-  LoadProtocolTable();
+  LoadProtocolTable(Env.working_folder);
   WriteFileBytes(dir_ / "Protos.Dat",
                  ReadFileBytes(dir_ / "Protos.Dat") + std::string(300, '\x7f'));
   Protocols = ProtocolTable{};
-  LoadProtocolTable();
+  LoadProtocolTable(Env.working_folder);
   EXPECT_EQ(DefaultProtocolTable(), Protocols);
 }
 
 TEST_F(ProtocolTableTest, AShortFileStopsWithReadErrorAndStaysAsItWas) {
   const std::string short_table(1000, 'p');
   WriteFileBytes(dir_ / "Protos.Dat", short_table);
-  Ending ending = EndingOf([] { LoadProtocolTable(); });
+  Ending ending = EndingOf([] { LoadProtocolTable(Env.working_folder); });
   EXPECT_EQ(100, ending.code);
   EXPECT_EQ("Protos.Dat: read error (100)\n", ending.report);
   EXPECT_EQ(short_table, ReadFileBytes(dir_ / "Protos.Dat"));

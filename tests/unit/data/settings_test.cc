@@ -210,7 +210,7 @@ TEST_F(SettingsFileTest, AFolderThatCannotHoldTheFileGivesTheDefaults) {
 TEST_F(SettingsFileTest, StartUpReportsEachProblemOnceAndKeepsTheSettings) {
   Env.log_target = "test.log";
   WriteFileBytes(IniPath(), "[check]\ntimeout = 0\nparallel = 3\n[visit]\nwho = me\n");
-  LoadDoorSettings();
+  LoadDoorSettings(Env.working_folder);
   EXPECT_EQ(3, Settings().check_parallel);
   EXPECT_EQ(10, Settings().check_timeout);
   const std::vector<std::string> lines = LogBodies(dir_ / "test.log");
@@ -220,7 +220,7 @@ TEST_F(SettingsFileTest, StartUpReportsEachProblemOnceAndKeepsTheSettings) {
 
   DoorSettings changed = Settings();
   changed.visit_only_up = true;
-  EXPECT_TRUE(SaveDoorSettings(changed));
+  EXPECT_TRUE(SaveDoorSettings(Env.working_folder, changed));
   EXPECT_TRUE(Settings().visit_only_up);
   EXPECT_TRUE(LoadSettings(FolderName(), nullptr).visit_only_up);
   StartDoorSession();

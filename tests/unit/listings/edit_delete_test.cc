@@ -14,6 +14,7 @@
 #include "door/listings/add_listing.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 
@@ -131,7 +132,7 @@ TEST_F(EditDeleteTest, DeletionBlanksTheRecordFieldByField) {
   ListingRecord l = Listing("Delta Mine", "Joe Caller");
   l.AdFile = "DELTA.ZIP";
   l.RecordNumber = 4;
-  WriteListing(l);
+  WriteListing(Env.working_folder, l);
   ASSERT_EQ(-1, RunWithKeys("delta\rY ", DeleteListing));
   RecordView r = Record(4);
   EXPECT_EQ(0, r.Int16(L::kStatus));

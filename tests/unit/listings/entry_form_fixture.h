@@ -14,6 +14,7 @@
 #include "door/listings/listing_card.h"
 #include "door/listings/main_menu.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
 
@@ -75,7 +76,7 @@ class ListingFileTest : public DoorTest {
       bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
     }
     WriteFileBytes(FilePath(), bytes);
-    CountListings();
+    CountListings(Env.working_folder);
   }
 
   std::string FileBytes() const { return ReadFileBytes(FilePath()); }

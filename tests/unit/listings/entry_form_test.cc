@@ -12,6 +12,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/listing_card.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
@@ -38,7 +39,7 @@ class EntryFormTest : public ListingFileTest {
     WriteDatabase({Listing("One", "Ann Other"), Listing("Two", "Ann Other"),
                    Listing("Three", "Ann Other"), Listing("Four", "Ann Other"),
                    Listing("Harbour Lights", "Joe Caller")});
-    ReadListing(5, CurrentListing);
+    ReadListing(Env.working_folder, 5, CurrentListing);
     original_ = CurrentListing;
   }
 
@@ -217,7 +218,7 @@ TEST_F(EntryFormTest, EachLetterChangesItsFieldsAndSaves) {
     WriteDatabase({Listing("One", "Ann Other"), Listing("Two", "Ann Other"),
                    Listing("Three", "Ann Other"), Listing("Four", "Ann Other"),
                    Listing("Harbour Lights", "Joe Caller")});
-    ReadListing(5, CurrentListing);
+    ReadListing(Env.working_folder, 5, CurrentListing);
     ListingRecord expected = CurrentListing;
     c.change(expected);
     const std::string before = FileBytes();
@@ -262,7 +263,7 @@ TEST_F(EntryFormTest, SpeedsTakeEveryDigitTypedAndOnlyDigitsAndALeadingMinus) {
     WriteDatabase({Listing("One", "Ann Other"), Listing("Two", "Ann Other"),
                    Listing("Three", "Ann Other"), Listing("Four", "Ann Other"),
                    Listing("Harbour Lights", "Joe Caller")});
-    ReadListing(5, CurrentListing);
+    ReadListing(Env.working_folder, 5, CurrentListing);
     GoRemote();
     TakeSent();
     ASSERT_EQ(-1, RunWithKeys("F" + c.keys + "XY", [] { EditListingForm(); }));
@@ -352,7 +353,7 @@ TEST_F(EntryFormTest, UploadNewFileErasesTheOldAdAndUploads) {
   fs::create_directory(dir_ / "ADS");
   WriteFileBytes(dir_ / "ADS" / "OLD.ZIP", "old ad");
   CurrentListing.AdFile = "OLD.ZIP";
-  WriteListing(CurrentListing);
+  WriteListing(Env.working_folder, CurrentListing);
 
   // N to "Are you SURE" keeps everything.
   ASSERT_EQ(-1, RunWithKeys("NNXN", [] { EditListingForm(); }));

@@ -10,6 +10,7 @@
 #include "door/listings/edit_delete.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
+#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 
@@ -40,7 +41,7 @@ class FullListTest : public ListingFileTest {
       bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
     }
     WriteFileBytes(FilePath(), bytes);
-    CountListings();
+    CountListings(Env.working_folder);
   }
 };
 
@@ -87,8 +88,8 @@ TEST_F(FullListTest, AnAddSaysTheListIsFullAndWritesNothing) {
 TEST_F(FullListTest, AListThatFillsUpDuringTheAddRefusesTheSave) {
   WriteFullList();
   {
-    ListingFileLock lock;
-    CutListingsBackTo(kFull - 1);
+    ListingFileLock lock(Env.working_folder);
+    CutListingsBackTo(Env.working_folder, kFull - 1);
   }
   std::string after_other;
   bool filled = false;
@@ -98,7 +99,7 @@ TEST_F(FullListTest, AListThatFillsUpDuringTheAddRefusesTheSave) {
     filled = true;
     ListingRecord other = Listing("The other node's", "Ann Other");
     other.RecordNumber = kFull;
-    WriteListing(other);
+    WriteListing(Env.working_folder, other);
     after_other = FileBytes();
     line_->Feed("Y");
   };

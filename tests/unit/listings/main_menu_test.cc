@@ -225,7 +225,7 @@ TEST_F(MainMenuTest, FeatureKeysRunTheirFeatures) {
       {"S", "Search for a BBS", "Search For "},
       {"X", "Download List", "YModem-G"},
   };
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     GoRemote();
@@ -242,7 +242,8 @@ TEST_F(MainMenuTest, FeatureKeysRunTheirFeatures) {
 
 TEST_F(MainMenuTest, ZRunsTheSetupMenuForTheSysop) {
   IsSysop = true;
-  LoadColorScheme();  // the setup saves the scheme into the Color.Dat that start-up made
+  // the setup saves the scheme into the Color.Dat that start-up made
+  LoadColorScheme(Env.working_folder);
   std::string sent = RunMenu("ZQQ");
   size_t echo = sent.find("Setup\x1b");
   ASSERT_NE(std::string::npos, echo);

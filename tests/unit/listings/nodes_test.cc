@@ -61,13 +61,13 @@ class NodesTest : public ListingFileTest {
   // Another node's write of record n.
   static void WriteRecord(int n, ListingRecord l) {
     l.RecordNumber = static_cast<int16_t>(n);
-    WriteListing(l);
+    WriteListing(Env.working_folder, l);
   }
   static void DeleteRecord(int n) {
     ListingRecord l;
-    ReadListing(static_cast<int16_t>(n), l);
+    ReadListing(Env.working_folder, static_cast<int16_t>(n), l);
     BlankListing(l);
-    WriteListing(l);
+    WriteListing(Env.working_folder, l);
   }
 };
 
@@ -83,26 +83,26 @@ std::vector<OtherNodeCase> OtherNodeCases() {
       {"edited it",
        [] {
          ListingRecord l;
-         ReadListing(5, l);
+         ReadListing(Env.working_folder, 5, l);
          l.City = "Changed elsewhere";
-         WriteListing(l);
+         WriteListing(Env.working_folder, l);
        }},
       {"deleted it",
        [] {
          ListingRecord l;
-         ReadListing(5, l);
+         ReadListing(Env.working_folder, 5, l);
          BlankListing(l);
-         WriteListing(l);
+         WriteListing(Env.working_folder, l);
        }},
       {"deleted it and a new listing took the slot",
        [] {
          ListingRecord l;
-         ReadListing(5, l);
+         ReadListing(Env.working_folder, 5, l);
          BlankListing(l);
-         WriteListing(l);
+         WriteListing(Env.working_folder, l);
          ListingRecord added = Listing("Someone else's board", "Ann Other");
          added.RecordNumber = 5;
-         WriteListing(added);
+         WriteListing(Env.working_folder, added);
        }},
   };
 }
@@ -166,9 +166,9 @@ TEST_F(NodesTest, AnAdUploadInTheFormWaitsForNoListingChangedMeanwhile) {
                     "board 5\rYN", "Are you SURE ",
                     [&] {
                       ListingRecord l;
-                      ReadListing(5, l);
+                      ReadListing(Env.working_folder, 5, l);
                       l.City = "Changed elsewhere";
-                      WriteListing(l);
+                      WriteListing(Env.working_folder, l);
                       after_other = FileBytes();
                     },
                     "YXY", [] { EditListing(); }));
@@ -183,8 +183,8 @@ TEST_F(NodesTest, AnEditOfAListingCutOffTheFileWritesNothing) {
   ASSERT_EQ(-1, RunInterleaved(
                     "board 5\rYAMine now\rX", "Save Listing ",
                     [] {
-                      ListingFileLock lock;
-                      CutListingsBackTo(4);
+                      ListingFileLock lock(Env.working_folder);
+                      CutListingsBackTo(Env.working_folder, 4);
                     },
                     "Y", [] { EditListing(); }));
   EXPECT_EQ(4u * L::kRecordSize, FileBytes().size());
@@ -208,7 +208,7 @@ TEST_F(NodesTest, TwoAddsOfOneNumberCannotBothSave) {
     ASSERT_EQ(-1, RunInterleaved(
                       NumberKeys("503", "555", "0199") + a.Keys() + "X", "Save Listing ",
                       [&] {
-                        CountListings();
+                        CountListings(Env.working_folder);
                         ListingRecord other = Listing("The other node's", "Ann Other");
                         other.AreaCode = "503";
                         other.LastFour = "0199";
@@ -220,7 +220,7 @@ TEST_F(NodesTest, TwoAddsOfOneNumberCannotBothSave) {
     const std::string sent = TakeSent();
     EXPECT_EQ(1, Count(sent, "Duplicate phone number found!"));
     // The claimed slot went back: only the other node's listing holds the number.
-    CountListings();
+    CountListings(Env.working_folder);
     int holders = 0;
     for (int n = 1; n <= ListingCount; ++n) {
       if (Record(n).Text(L::kPhoneText) == "(503) 555-0199") ++holders;
@@ -250,9 +250,9 @@ TEST_F(NodesTest, ARefusedSaveIsLoggedByRecordAndReasonNeverByWhatWasTyped) {
   Env.log_target = kDefaultLogName;
   const auto edit_elsewhere = [] {
     ListingRecord l;
-    ReadListing(5, l);
+    ReadListing(Env.working_folder, 5, l);
     l.City = "Changed elsewhere";
-    WriteListing(l);
+    WriteListing(Env.working_folder, l);
   };
   const std::string changed = std::string(" refused: ") + kChanged;
   struct RefusalCase {

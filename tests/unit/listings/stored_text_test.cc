@@ -110,7 +110,7 @@ TEST_F(StoredTextTest, NoScreenSendsARecordsControlBytes) {
   const Showing kShowings[] = {
       {"card", " ",
        [] {
-         ReadListing(1, CurrentListing);
+         ReadListing(Env.working_folder, 1, CurrentListing);
          ShowListingCard(CardEnding::kPausePrompt);
        }},
       {"browse", "n", BrowseListings},
@@ -147,7 +147,7 @@ TEST_F(StoredTextTest, EveryTextOfTheCardAndFormComesThroughFiltered) {
   Call.AnsiEnabled = false;
   Call.UserName = "The Sysop";
   IsSysop = true;
-  ReadListing(1, CurrentListing);
+  ReadListing(Env.working_folder, 1, CurrentListing);
   ShowListingCard(CardEnding::kNothing);
   const std::string card = TakeSent();
   // Name, number, city, state, hours, baud, storage, networks, sysop, software, pay rate,

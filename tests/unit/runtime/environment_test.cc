@@ -50,7 +50,7 @@ class WorkingFolderTest : public DoorTest {
 
   static std::string BoardAt(int16_t n) {
     ListingRecord r;
-    ReadListing(n, r);
+    ReadListing(Env.working_folder, n, r);
     return r.BoardName;
   }
 
@@ -63,22 +63,22 @@ TEST_F(WorkingFolderTest, EachFolderKeepsItsOwnDataFiles) {
   WriteFileBytes(second_ / "BRDKEEP.DAT", Database({"Second One", "Second Two", "Second Three"}));
 
   Use(first_);
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(2, ListingCount);
   EXPECT_EQ("First Two", BoardAt(2));
 
   Use(second_);
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(3, ListingCount);
   EXPECT_EQ("Second Three", BoardAt(3));
   ListingRecord added = SampleListing();
   added.BoardName = "Second Four";
   added.RecordNumber = 4;
-  WriteListing(added);
-  LoadColorScheme();  // a missing colour file is created with the defaults, here
+  WriteListing(Env.working_folder, added);
+  LoadColorScheme(Env.working_folder);  // a missing colour file is created with the defaults, here
 
   Use(first_);
-  CountListings();
+  CountListings(Env.working_folder);
   EXPECT_EQ(2, ListingCount) << "the other folder's write never reached this one";
   EXPECT_EQ("First One", BoardAt(1));
   EXPECT_FALSE(fs::exists(first_ / kColorFileName));
@@ -88,7 +88,7 @@ TEST_F(WorkingFolderTest, EachFolderKeepsItsOwnDataFiles) {
 
   // A folder with no database gets its built-in listings made there.
   Use(dir_);
-  EnsureListingDatabase();
+  EnsureListingDatabase(Env.working_folder);
   EXPECT_EQ(4, ListingCount);
   EXPECT_TRUE(fs::exists(dir_ / kListingFileName));
   EXPECT_EQ(door_dir_, fs::current_path());

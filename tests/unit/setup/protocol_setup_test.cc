@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "door/data/protocol_table.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "tests/unit/case_name.h"
@@ -90,7 +91,7 @@ TEST_P(ProtocolEditorTest, WritesItsFieldsAndNothingElse) {
   const auto& [c, art] = GetParam();
   UseArtLook(art);
   Protocols = DefaultProtocolTable();
-  SaveProtocolTable();
+  SaveProtocolTable(Env.working_folder);
   ProtocolBytes expected = EncodeProtocolTable(Protocols);
   for (int i = 0; i < 3 && c.values[i] != nullptr; ++i) {
     std::string value = c.values[i];

@@ -7,6 +7,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/protocol_table.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "tests/unit/door_test.h"
 
@@ -16,9 +17,9 @@ class SetupTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    LoadColorScheme();
+    LoadColorScheme(Env.working_folder);
     UseArtLook(false);  // the plain look unless a test picks the art one
-    LoadProtocolTable();
+    LoadProtocolTable(Env.working_folder);
     GoRemote();
   }
 

@@ -6,6 +6,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/runtime/call_state.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/screens/color_roles.h"
@@ -94,7 +95,7 @@ TEST_F(SetupMenuTest, EachColourKeySetsItsRoleInColorDat) {
   for (const RoleCase& c : kRoleCases) {
     SCOPED_TRACE(c.echo);
     Colors = ColorScheme{};
-    SaveColorScheme();
+    SaveColorScheme(Env.working_folder);
     int64_t before = clock_.NowMs();
     std::string sent = Run(SetupPass, c.keys);
     EXPECT_GE(clock_.NowMs() - before, 500) << "the echo's pause and the action's pause";

@@ -73,7 +73,7 @@ class SysopLevelEntryTest : public SysopLevelTest, public testing::WithParamInte
 TEST_P(SysopLevelEntryTest, SetupKeyHStoresOneTo9998) {
   const EntryCase& c = GetParam();
   Colors.SysopLevel = 50;
-  SaveColorScheme();
+  SaveColorScheme(Env.working_folder);
   std::string sent = Run(SetupPass, std::string("H") + c.entries);
   EXPECT_NE(std::string::npos, sent.find("Setup SecLev\x1b"));
   EXPECT_EQ(c.questions, Count(sent, "What SecLevel "));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "door/data/listing_db.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/record_bytes.h"
@@ -223,7 +224,7 @@ TEST_F(ListImportTest, AppendsOverATrailingFragmentAndNeverReusesADeletedRecord)
   WriteDatabase(2, 100);
   ListingRecord deleted;
   deleted.RecordNumber = 1;
-  WriteListing(deleted);
+  WriteListing(Env.working_folder, deleted);
   WriteListtext(10);
   ASSERT_EQ(0, RunToolProcess("listimport").code);
   const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
@@ -287,15 +288,16 @@ TEST_F(ListImportTest, MissingFilesAddNothing) {
 TEST_F(ListImportTest, WaitsForTheDoorsAddToFinish) {
   WriteDatabase(4);
   WriteListtext(24);
-  std::optional<ListingFileLock> add_in_progress(std::in_place);
+  std::optional<ListingFileLock> add_in_progress(std::in_place, Env.working_folder);
   ToolProcess import("listimport");
   // The importer cannot append while the lock is held: it waits on it.
-  EXPECT_TRUE(WaitForLockWaiter(ListingFilePath(), [&] { return import.StillRunning(); }))
-      << "the importer never waited for the lock";
+  EXPECT_TRUE(WaitForLockWaiter(ListingFilePath(Env.working_folder), [&] {
+    return import.StillRunning();
+  })) << "the importer never waited for the lock";
   EXPECT_TRUE(import.StillRunning());
   ListingRecord added = BuiltInListing(2);
   added.RecordNumber = 5;
-  WriteListing(added);
+  WriteListing(Env.working_folder, added);
   add_in_progress.reset();
   EXPECT_EQ(0, import.Finish()) << import.err;
   const std::string after = ReadFileBytes(dir_ / "BrdKeep.Dat");
@@ -390,7 +392,7 @@ TEST_F(ListImportTest, ALockKeptPastTheWaitEndsTheImportWithNothingWritten) {
   WriteDatabase(4);
   WriteListtext(24);
   const std::string before = ReadFileBytes(dir_ / "BrdKeep.Dat");
-  ListingFileLock other_node;
+  ListingFileLock other_node(Env.working_folder);
   setenv("BOARDKEEP_TEST_LOCK_WAIT_MS", "300", 1);
   ToolProcess import("listimport");
   unsetenv("BOARDKEEP_TEST_LOCK_WAIT_MS");
