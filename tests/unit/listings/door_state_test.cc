@@ -15,6 +15,7 @@
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/door_log.h"
+#include "door/runtime/environment.h"
 #include "door/runtime/ending.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
@@ -89,17 +90,17 @@ TEST_F(DoorSessionTest, ANewSessionIsACleanOne) {
   LogCallStart();
   // The records: the list counted and one listing read, the scheme and the protocols changed,
   // the settings saved.
-  EnsureListingDatabase();
-  CountListings();
+  EnsureListingDatabase(Env.working_folder);
+  CountListings(Env.working_folder);
   ASSERT_GT(ListingCount, 0);
-  ReadListing(1, CurrentListing);
+  ReadListing(Env.working_folder, 1, CurrentListing);
   Colors.BoxLineColor = 12;
   Colors.ExtendedAnsi = 1;
   ASSERT_TRUE(ExtendedAnsiActive());
   Protocols.Protocol[0].Path = "/left/over";
   DoorSettings changed = Settings();
   changed.visit_only_up = !changed.visit_only_up;
-  ASSERT_TRUE(SaveDoorSettings(changed));
+  ASSERT_TRUE(SaveDoorSettings(Env.working_folder, changed));
   // The listings: a sysop, cards shown, an add holding its claim, the buffers filled.
   IsSysop = true;
   CardsShown = 3;

@@ -55,7 +55,7 @@ class ServicesSaveTest : public ListingFileTest {
   std::string Folder() const { return dir_.string(); }
   ServicesRead At(int16_t n) {
     ListingRecord l;
-    ReadListing(n, l);
+    ReadListing(Env.working_folder, n, l);
     l.RecordNumber = n;
     return ReadServices(Folder(), l);
   }
@@ -110,7 +110,7 @@ TEST_F(ServicesSaveTest, AnAddSavesItsServicesInTheSlotItTakes) {
   ListWithStaleServicesInSlotFive();
   ASSERT_EQ(-1, AddWithServices("New Board", "4242", Services("new.example.com")));
   ListingRecord saved;
-  ReadListing(5, saved);
+  ReadListing(Env.working_folder, 5, saved);
   EXPECT_EQ("New Board", saved.BoardName);
   EXPECT_EQ((ServicesRead{ServicesKnown::kKnown, Services("new.example.com")}), At(5));
 }
@@ -131,12 +131,12 @@ TEST_F(ServicesSaveTest, AnAddWithoutServicesClearsAStaleRowAndMakesNoStore) {
 TEST_F(ServicesSaveTest, AnEditThatRenamesTheBoardTakesItsServicesAlong) {
   WriteDatabase(With({Numbered("Alpha", "0001"), Numbered("Bravo", "0002")}));
   ListingRecord bravo;
-  ReadListing(5, bravo);
+  ReadListing(Env.working_folder, 5, bravo);
   ASSERT_TRUE(WriteServices(Folder(), bravo, Services("bravo.example.com")));
   // Renamed, services as they were: the row now belongs to the renamed listing.
   ASSERT_EQ(-1, EditWithServices("bravo", "Bravo Renamed", Services("bravo.example.com")));
   ListingRecord renamed;
-  ReadListing(5, renamed);
+  ReadListing(Env.working_folder, 5, renamed);
   ASSERT_EQ("Bravo Renamed", renamed.BoardName);
   EXPECT_EQ((ServicesRead{ServicesKnown::kKnown, Services("bravo.example.com")}), At(5));
   // Renamed again with new services.
@@ -148,7 +148,7 @@ TEST_F(ServicesSaveTest, AnEditThatRenamesTheBoardTakesItsServicesAlong) {
 TEST_F(ServicesSaveTest, ADeletionForgetsTheServices) {
   WriteDatabase(With({Numbered("Alpha", "0001"), Numbered("Bravo", "0002")}));
   ListingRecord bravo;
-  ReadListing(5, bravo);
+  ReadListing(Env.working_folder, 5, bravo);
   ASSERT_TRUE(WriteServices(Folder(), bravo, Services("bravo.example.com")));
   GoRemote();  // the notice's pause takes the caller's key
   ASSERT_EQ(-1, RunWithKeys("bravo\rY ", DeleteListing));
@@ -221,7 +221,7 @@ TEST_F(ServicesSaveTest, TwoNodesEditingOneListingsServicesTakeTurns) {
   finish(fourth);
   EXPECT_EQ((ServicesRead{ServicesKnown::kKnown, Services("third.example.com")}), At(5));
   ListingRecord bravo;
-  ReadListing(5, bravo);
+  ReadListing(Env.working_folder, 5, bravo);
   EXPECT_EQ("Bravo", bravo.BoardName);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ServicesSaveTest, ANodeKilledBetweenRecordAndServicesLeavesNoWrongService
   WriteDatabase(
       With({Numbered("Alpha", "0001"), Numbered("Bravo", "0002"), Numbered("Charlie", "0003")}));
   ListingRecord bravo;
-  ReadListing(5, bravo);
+  ReadListing(Env.working_folder, 5, bravo);
   ASSERT_TRUE(WriteServices(Folder(), bravo, Services("bravo.example.com")));
   auto killed_node = [&](const std::function<void()>& run) {
     ResetServicesStore();
@@ -249,14 +249,14 @@ TEST_F(ServicesSaveTest, ANodeKilledBetweenRecordAndServicesLeavesNoWrongService
   // The deletion of Bravo, killed before it forgot the services: nothing shows on the blank.
   killed_node([&] { RunWithKeys("bravo\rY ", DeleteListing); });
   ListingRecord blank;
-  ReadListing(5, blank);
+  ReadListing(Env.working_folder, 5, blank);
   ASSERT_EQ(kStatusDeleted, blank.Status);
   EXPECT_EQ(ServicesKnown::kUnknown, At(5).known);
 
   // Another board's add takes the slot and is killed before its services: Bravo's never show.
   killed_node([&] { AddWithServices("Delta", "4444", Services("delta.example.com")); });
   ListingRecord delta;
-  ReadListing(5, delta);
+  ReadListing(Env.working_folder, 5, delta);
   ASSERT_EQ("Delta", delta.BoardName);
   EXPECT_EQ((ServicesRead{ServicesKnown::kUnknown, {}}), At(5));
   EXPECT_EQ(ServicesKnown::kUnknown, ReadAllServices(Folder()).For(delta).known);
@@ -268,7 +268,7 @@ TEST_F(ServicesSaveTest, ANodeKilledBetweenRecordAndServicesLeavesNoWrongService
   // An edit that renames Delta, killed before its services: the old row no longer matches.
   killed_node([&] { EditWithServices("delta", "Echo", Services("delta.example.com")); });
   ListingRecord echo;
-  ReadListing(5, echo);
+  ReadListing(Env.working_folder, 5, echo);
   ASSERT_EQ("Echo", echo.BoardName);
   EXPECT_EQ(ServicesKnown::kUnknown, At(5).known);
   // The neighbours were never touched.

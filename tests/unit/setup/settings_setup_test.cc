@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/data/settings.h"
+#include "door/runtime/environment.h"
 #include "door/setup/setup_menu.h"
 #include "tests/unit/setup/setup_menu_fixture.h"
 
@@ -40,7 +41,7 @@ TEST_F(SettingsSetupTest, ArtItemStandsOnThePanelUnderThePlate) {
 TEST_F(SettingsSetupTest, KeysChangeTheSettingsInBothLooks) {
   for (bool art : {false, true}) {
     SCOPED_TRACE(art ? "art" : "plain");
-    ASSERT_TRUE(SaveDoorSettings(DoorSettings{}));  // each look starts from the defaults
+    ASSERT_TRUE(SaveDoorSettings(Env.working_folder, DoorSettings{}));  // each look starts from the defaults
     UseArtLook(art);
     // A switch, a number out of range and then in range, Enter alone keeping one, quit.
     std::string sent = Run(SetupPass,
