@@ -56,6 +56,8 @@ void WritePieces(std::initializer_list<InkText> pieces);
 void WriteLabel(std::initializer_list<InkText> pieces);
 // "[" "Y" "/" "N" "] " ": " in white and the field colour, then the input colour.
 void WriteYesNoTail();
+// The most a listing's text field takes from a prompt: its capacity in the record.
+constexpr int kListingTextMax = static_cast<int>(listing_layout::kText60);
 // Label in the field colour, ": " in white, then a line of at most max printable bytes typed in
 // the input colour into `field` (an empty entry empties it).
 void AskText(std::string_view label, std::string& field, int max);
