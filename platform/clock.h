@@ -7,6 +7,15 @@
 
 namespace bk {
 
+// The PC timer's rate: 18.2 ticks a second, kept whole as 182 ticks in 10 seconds.
+constexpr int64_t kTicksPerTenSeconds = 182;
+// The tick count after `ms` milliseconds (it wraps as the PC's counter does).
+constexpr uint32_t TicksAfterMs(int64_t ms) {
+  return static_cast<uint32_t>(ms * kTicksPerTenSeconds / 10000);
+}
+// How long `ticks` ticks last, in whole milliseconds.
+constexpr int64_t MsOfTicks(int64_t ticks) { return ticks * 10000 / kTicksPerTenSeconds; }
+
 class Clock {
  public:
   virtual ~Clock() = default;

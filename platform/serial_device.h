@@ -12,6 +12,10 @@
 
 namespace bk {
 
+// How long a send may wait for CTS or the transmitter, in ticks of the PC clock (about two
+// minutes); what is left unsent then is dropped.
+constexpr int kSendBudgetTicks = 2160;
+
 // The line as a child program (a transfer program) gets it while it runs: Fd() is its standard
 // input and output. Destroying the object gives the line back to the door.
 class ChildLine {
@@ -35,7 +39,7 @@ class SerialDevice {
 
   // Sends all n bytes and returns once they have left the device. Waits with the line's flow
   // control (CTS; XOFF where the device's own tty layer honours it) while carrier is present,
-  // within a budget of 2160 PC clock ticks for a wait that CTS or the transmitter causes; what
+  // within a budget of kSendBudgetTicks for a wait that CTS or the transmitter causes; what
   // cannot be sent by then is dropped. Without carrier nothing waits: what the line takes at
   // once is sent, the rest dropped.
   virtual void Write(const uint8_t* data, size_t n) = 0;

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/hangup_signals.h"
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
@@ -34,8 +35,7 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
-// 2160 ticks of the 18.2 Hz clock.
-constexpr Ms kSendBudget{2160LL * 10000 / 182};
+constexpr Ms kSendBudget{MsOfTicks(kSendBudgetTicks)};
 // How often a wait looks at carrier again.
 constexpr int kWaitSliceMs = 100;
 // A tty that reports room takes at least this much without blocking.

@@ -24,7 +24,7 @@ class SystemClock final : public Clock {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     int64_t ms = static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-    return static_cast<uint32_t>(ms * 182 / 10000);
+    return TicksAfterMs(ms);
   }
 
   void Delay(int ms) override {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/line_devices.h"
 #include "platform/telnet_line.h"
 #include "platform/unique_fd.h"
@@ -32,7 +33,7 @@ constexpr size_t kReadChunk = 4096;
 constexpr size_t kPumpBacklog = 16 * 1024;
 // After the child has ended: what it left in the pty is sent, within these limits.
 constexpr size_t kDrainLimit = 1 << 20;
-constexpr Ms kFlushBudget{2160LL * 10000 / 182};  // 2160 ticks, as every send wait
+constexpr Ms kFlushBudget{MsOfTicks(kSendBudgetTicks)};  // as every send wait
 constexpr int kFlushSliceMs = 100;
 constexpr unsigned short kPtyRows = 25;
 constexpr unsigned short kPtyColumns = 80;

@@ -337,27 +337,27 @@ void DuplicateNotice() {
 
 void EnterListingDetails() {
   ListingRecord& l = CurrentListing;
-  AskText("       Board Name ", l.BoardName, 60);
+  AskText("       Board Name ", l.BoardName, kListingTextMax);
   if (l.BoardName.empty()) return;
-  AskText("       Sysop name ", l.SysopName, 60);
+  AskText("       Sysop name ", l.SysopName, kListingTextMax);
   l.Nodes = AskNodes("  Number of Nodes ");
-  AskText("             City ", l.City, 60);
-  AskText("            State ", l.State, 60);
-  AskText("            Hours ", l.Hours, 60);
+  AskText("             City ", l.City, kListingTextMax);
+  AskText("            State ", l.State, kListingTextMax);
+  AskText("            Hours ", l.Hours, kListingTextMax);
   l.MinBaud = AskBaudEachTime("         Min Baud ");
   l.MaxBaud = AskBaudEachTime("         Max Baud ");
   l.BaudText = ComposeBaudText(l);
-  AskText("   Online Storage ", l.OnlineStorage, 60);
+  AskText("   Online Storage ", l.OnlineStorage, kListingTextMax);
 
   WriteLabel({{Ink::kField, "       Network"},
               {Ink::kInput, "("},
               {Ink::kField, "s"},
               {Ink::kInput, ") "}});
   UseUserInputColor();
-  ReadLine(l.Networks, 60);
+  ReadLine(l.Networks, kListingTextMax);
 
-  AskText("    Software NAME ", l.SoftwareName, 60);
-  AskText("          Version ", l.SoftwareVersion, 60);
+  AskText("    Software NAME ", l.SoftwareName, kListingTextMax);
+  AskText("          Version ", l.SoftwareVersion, kListingTextMax);
   l.SoftwareText = ComposeSoftwareText(l);
 
   WriteLabel({{Ink::kField, " Cmptr"},
@@ -368,7 +368,7 @@ void EnterListingDetails() {
               {Ink::kInput, "'"},
               {Ink::kField, "d "}});
   UseUserInputColor();
-  ReadLine(l.Support, 60);
+  ReadLine(l.Support, kListingTextMax);
 
   AskPay(l, "  Pay req", "       Fee Rate");
 
@@ -383,7 +383,7 @@ void EnterListingDetails() {
     SetWhite();
     DoorWrite(": ");
     UseUserInputColor();
-    ReadLine(line, 60);
+    ReadLine(line, kListingTextMax);
   }
 
   // The listing carries its owner before anything of it can reach the file: the ad upload

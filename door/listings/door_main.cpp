@@ -84,7 +84,8 @@ bool LineMayBeOwnTerminal(const std::string& line_name, const OwnTerminals& own)
     std::optional<int32_t> fd = ParseWholeNumber(line_name.substr(telnet ? 7 : 3));
     if (!fd || *fd < 0) return false;
     if (*fd <= STDERR_FILENO) return true;
-    // A drop file's telnet handle that is not open falls back to standard input and output.
+    // An unopened telnet handle keeps the console off when in doubt: in a DOOR32.SYS such a
+    // handle means standard input and output (see Door32LineName).
     if (fstat(*fd, &st) != 0) return telnet;
     return IsOwnDevice(st, own);
   }

@@ -19,9 +19,12 @@ struct OwnTerminals {
 };
 OwnTerminals ReadOwnTerminals();
 
-// True when a line name (as BOARDKEEP_COMn holds it: a device path, "fd:N", "telnet:N" or
-// "stdio") could be one of the door's own terminals, so the sysop's console must not be drawn on
-// it.
+// True when a line name (a value of BOARDKEEP_COMn or BOARDKEEP_LINE, or the line a DOOR32.SYS
+// names) could be one of the door's own terminals, so the sysop's console must not be drawn on
+// it: "stdio" (any letter case) and /dev/tty always; "fd:N" and "telnet:N" for N 0 to 2, for an
+// open N on one of `own`'s devices, and for "telnet:N" whose N is not open; a path that names one
+// of `own`'s devices. Anything else (a path that is not there, "connect:", a malformed name) is
+// not.
 bool LineMayBeOwnTerminal(const std::string& line_name, const OwnTerminals& own);
 
 // Where the sysop's console goes. The port comes from the drop file, read only later, so every

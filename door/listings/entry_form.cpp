@@ -78,7 +78,7 @@ enum class AfterEcho { kLineThenWait, kWaitThenLine, kWaitOnly, kLineOnly };
 enum class FormStep { kGoOn, kSaved, kLeft };
 
 FormStep ChangeName(ListingRecord& l, const FormStore&) {
-  AskText("BBS Name ", l.BoardName, 60);
+  AskText("BBS Name ", l.BoardName, kListingTextMax);
   return FormStep::kGoOn;
 }
 
@@ -96,13 +96,13 @@ FormStep ChangeNodes(ListingRecord& l, const FormStore&) {
 }
 
 FormStep ChangeCityState(ListingRecord& l, const FormStore&) {
-  AskText(" City ", l.City, 60);
-  AskText("State ", l.State, 60);
+  AskText(" City ", l.City, kListingTextMax);
+  AskText("State ", l.State, kListingTextMax);
   return FormStep::kGoOn;
 }
 
 FormStep ChangeHours(ListingRecord& l, const FormStore&) {
-  AskText("Hours ", l.Hours, 60);
+  AskText("Hours ", l.Hours, kListingTextMax);
   return FormStep::kGoOn;
 }
 
@@ -132,7 +132,7 @@ FormStep ChangeBaud(ListingRecord& l, const FormStore&) {
 }
 
 FormStep ChangeStorage(ListingRecord& l, const FormStore&) {
-  AskText("Online Storage ", l.OnlineStorage, 60);
+  AskText("Online Storage ", l.OnlineStorage, kListingTextMax);
   return FormStep::kGoOn;
 }
 
@@ -140,18 +140,18 @@ FormStep ChangeNetworks(ListingRecord& l, const FormStore&) {
   WriteLabel(
       {{Ink::kField, "Network"}, {Ink::kInput, "("}, {Ink::kField, "s"}, {Ink::kInput, ") "}});
   UseUserInputColor();
-  ReadLine(l.Networks, 60);
+  ReadLine(l.Networks, kListingTextMax);
   return FormStep::kGoOn;
 }
 
 FormStep ChangeSysop(ListingRecord& l, const FormStore&) {
-  AskText("        Sysop Name ", l.SysopName, 60);
+  AskText("        Sysop Name ", l.SysopName, kListingTextMax);
   return FormStep::kGoOn;
 }
 
 FormStep ChangeSoftware(ListingRecord& l, const FormStore&) {
-  AskText("Software NAME", l.SoftwareName, 60);
-  AskText("     Version ", l.SoftwareVersion, 60);
+  AskText("Software NAME", l.SoftwareName, kListingTextMax);
+  AskText("     Version ", l.SoftwareVersion, kListingTextMax);
   l.SoftwareText = ComposeSoftwareText(l);
   return FormStep::kGoOn;
 }
@@ -162,7 +162,7 @@ FormStep ChangePay(ListingRecord& l, const FormStore&) {
 }
 
 FormStep ChangeSupport(ListingRecord& l, const FormStore&) {
-  AskText("System Support ", l.Support, 60);
+  AskText("System Support ", l.Support, kListingTextMax);
   return FormStep::kGoOn;
 }
 
@@ -178,7 +178,7 @@ FormStep ChangeComment(ListingRecord& l, const FormStore&) {
   DoorWriteLn(std::string("Change Desc ") + digit);
   DoorNewLine();
   Delay(250);
-  AskText(std::string("Desc ") + digit + " ", l.Comment[digit - '1'], 60);
+  AskText(std::string("Desc ") + digit + " ", l.Comment[digit - '1'], kListingTextMax);
   return FormStep::kGoOn;
 }
 
@@ -464,7 +464,7 @@ void AskPay(ListingRecord& listing, std::string_view pay_label, std::string_view
   WriteLabel(
       {{Ink::kField, fee_label}, {Ink::kWhite, "("}, {Ink::kField, "s"}, {Ink::kWhite, ") "}});
   UseUserInputColor();
-  ReadLine(listing.PayRate, 60);
+  ReadLine(listing.PayRate, kListingTextMax);
 }
 
 }  // namespace bk

@@ -29,8 +29,8 @@ void ShowEntryForm(const ListingRecord& listing);
 // The form loop over CurrentListing, a listing already in the file: Y to "Save Listing" writes
 // it in place.
 void EditListingForm();
-// The form loop over `listing` with the writes of `store`; true when the caller saved. The ad
-// upload works on CurrentListing, so that is the listing given wherever an ad can be uploaded.
+// The form loop over `listing` with the writes of `store`; true when the caller saved. An ad
+// uploaded from the form is named in `listing` itself, which UploadAd writes at its RecordNumber.
 bool EditListingForm(ListingRecord& listing, const FormStore& store);
 
 // Erases ADS\ + ad_file when it is a plain file name naming a file there; anything else (no ad,
@@ -56,10 +56,13 @@ void WritePieces(std::initializer_list<InkText> pieces);
 void WriteLabel(std::initializer_list<InkText> pieces);
 // "[" "Y" "/" "N" "] " ": " in white and the field colour, then the input colour.
 void WriteYesNoTail();
+// The most a listing's text field takes from a prompt: its capacity in the record.
+constexpr int kListingTextMax = static_cast<int>(listing_layout::kText60);
 // Label in the field colour, ": " in white, then a line of at most max printable bytes typed in
 // the input colour into `field` (an empty entry empties it).
 void AskText(std::string_view label, std::string& field, int max);
-// The number of nodes, asked until it lies in 1..32000.
+// The number of nodes: three characters at most (digits, a minus sign first), asked again until
+// the number lies in 1..32000, so 1..999 is what a caller can enter.
 int16_t AskNodes(std::string_view label);
 // A baud rate typed after its label, read by the door's number prompt (digits only, up to 255
 // of them, leading zeros kept out of the way of the number); 0 when nothing was typed.

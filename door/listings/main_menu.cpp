@@ -164,12 +164,7 @@ void WriteLocalStatusLines() {
 void DrawMainMenu() {
   SetWhite();
   ClearScreen();
-  DoorWrite(std::string(16, ' '));
-  SetMagenta();
-  DoorWrite("BoardKeep ");
-  SetLightMagenta();
-  DoorWrite(std::string("v") + kVersion + "  ");
-  DoorNewLine();
+  WriteVersionHeading();
   if (ExtendedAnsiActive()) {
     MainMenuScreen(IsSysop);
     GotoXY(36, 17);

@@ -17,7 +17,6 @@ struct CallState {
   // A line the drop file names other than by COM port (DOOR32.SYS: "telnet:N", "fd:N",
   // "stdio"), "" when none.
   std::string LineName;
-  int16_t IrqOverride = 0;
   int32_t LockedRate = 0;
   std::string DropPath;
   int32_t LogonTime = 0;  // seconds since midnight

@@ -187,9 +187,17 @@ void LinePut(uint8_t c) {
   WriteByte(c);
 }
 
-void LineEnds() {
-  DoorWriteLn("");
-  DoorWriteLn("");
+// A key either side types in line chat: Enter ends the line with an empty one after it, a space
+// or backspace goes out as it is, any other byte through the word wrap.
+void LineChatKey(uint8_t c) {
+  if (c == kEnter) {
+    DoorWriteLn("");
+    DoorWriteLn("");
+  } else if (c == kSpace || c == kBackspace) {
+    WriteByte(c);
+  } else {
+    LinePut(c);
+  }
 }
 
 void LineChat(int32_t started) {
@@ -209,25 +217,13 @@ void LineChat(int32_t started) {
       uint8_t c = ReadLocalKey();
       if (c == 0) continue;
       if (c == kEsc) break;
-      if (c == kEnter) {
-        LineEnds();
-      } else if (c == kSpace || c == kBackspace) {
-        WriteByte(c);
-      } else {
-        LinePut(c);
-      }
+      LineChatKey(c);
     } else if (RemoteMode() && ReceiveReady()) {
       SetColor(11, 0);
       uint8_t c = ReadCallerKey();
       if (c == kNoKey) continue;
       if (IsEraseKey(c)) c = kBackspace;
-      if (c == kEnter) {
-        LineEnds();
-      } else if (c == kSpace || c == kBackspace) {
-        WriteByte(c);
-      } else {
-        LinePut(c);
-      }
+      LineChatKey(c);
     } else {
       IdleWait(kIdlePollMs);
     }

@@ -205,10 +205,11 @@ void DoorStartup() {
   RegisterShutdown(DoorShutdown);
   ReadDoorConfig();
 
+  // A DOS BBS passes the port's interrupt line; it is checked, but a Linux line has no
+  // interrupt line to program, so the number goes no further.
   if (command_line.size() >= 2) {
     int32_t irq = ParseWholeNumber(command_line[1]).value_or(0);
     if (irq < 0 || irq > 15) StartupFailure(" ERROR: Invalid Nonstandard IRQ!");
-    Call.IrqOverride = static_cast<int16_t>(irq);
   }
 
   OpenCallerLine();

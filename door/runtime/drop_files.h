@@ -1,6 +1,7 @@
 // The BBS's drop files: each reader fills UserName, AnsiEnabled, SecurityLevel, BaudRate,
 // TimeLimit and ComPort (DOOR32.SYS: LineName) of Call from its file under Call.DropPath, or ends
-// the program with its message (exit code 0).
+// the start-up with its message through StartupFailure (exit code 0 where a local screen shows
+// the message, 1 where none does).
 #pragma once
 
 #include <cstdint>

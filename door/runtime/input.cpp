@@ -334,6 +334,10 @@ int32_t ReadNumber() {
   for (;;) {
     uint8_t c = GetKey();
     if (IsEraseKey(c)) {
+      // The number prompt deliberately answers an erase with the bare backspace, not the backspace,
+      // space, backspace of ReadLine and ReadDigits: the cursor steps back and the erased digit
+      // stays on screen until the next one is typed over it. A digit left standing at the line's
+      // end is only shown, never read: the value is the held text's.
       if (!held.empty()) {
         held.pop_back();
         DoorWrite("\b");

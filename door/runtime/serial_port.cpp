@@ -1,7 +1,6 @@
 // The door's driver for the caller's line: the receive ring filled by polling the device, the
-// XON/XOFF rule where the device has no tty layer of its own, carrier, the output buffer that
-// goes to the line in one write at every flush, and the UART register values of the PC port as
-// pure functions.
+// XON/XOFF rule where the device has no tty layer of its own, carrier, and the output buffer
+// that goes to the line in one write at every flush.
 #include "door/runtime/serial_port.h"
 
 #include "door/runtime/environment.h"
@@ -16,20 +15,6 @@ constexpr uint8_t kXoff = 0x13;
 // One poll reads at most this many chunks, so a flooding line cannot hold the door in a poll.
 constexpr int kMaxReadsPerPoll = 64;
 constexpr int kHoldWaitMs = 100;
-
-struct StandardPort {
-  uint16_t base;
-  uint8_t vector;
-  uint8_t mask;
-};
-constexpr StandardPort kStandardPorts[4] = {
-    {0x3F8, 0x0C, 0x10}, {0x2F8, 0x0B, 0x08}, {0x3E8, 0x0C, 0x10}, {0x2E8, 0x0B, 0x08}};
-
-struct FifoSetting {
-  int level;
-  uint8_t value;
-};
-constexpr FifoSetting kFifoSettings[] = {{1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1}};
 
 DriverState& D = Runtime.line;
 SendWaitCheck send_wait_check = nullptr;
@@ -80,21 +65,6 @@ bool WaitWhileHeld() {
 
 }  // namespace
 
-PortAddress PortAddressFor(int port, int irq_override) {
-  if (port < 1 || port > 4) return PortAddress{0, 0, 0, false};
-  const StandardPort& p = kStandardPorts[port - 1];
-  if (irq_override == 0) return PortAddress{p.base, p.vector, p.mask, false};
-  int n = irq_override;
-  uint8_t vector = static_cast<uint8_t>(n <= 7 ? n + 8 : n + 0x68);
-  uint8_t mask = static_cast<uint8_t>(1u << (static_cast<unsigned>(n) % 8));
-  return PortAddress{p.base, vector, mask, n > 7};
-}
-
-uint16_t DivisorFor(int32_t speed) {
-  if (speed == 0) return 0;
-  return static_cast<uint16_t>(115200 / speed);
-}
-
 int LineControlFor(int data_bits, int parity, int stop_bits) {
   if (data_bits < 5 || data_bits > 8 || parity < 0 || parity > 2 || stop_bits < 1 ||
       stop_bits > 2) {
@@ -102,13 +72,6 @@ int LineControlFor(int data_bits, int parity, int stop_bits) {
   }
   constexpr int kParityBits[3] = {0x00, 0x18, 0x08};  // none, even, odd
   return (data_bits - 5) + (stop_bits == 2 ? 0x04 : 0) + kParityBits[parity];
-}
-
-uint8_t FifoControlFor(int level) {
-  for (const FifoSetting& s : kFifoSettings) {
-    if (s.level == level) return s.value;
-  }
-  return 0x00;
 }
 
 void OpenPort(int16_t port) {

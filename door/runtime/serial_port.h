@@ -1,6 +1,5 @@
 // The door's driver for the caller's line: the 1024-byte receive ring, the XON/XOFF rules,
-// carrier, and the output buffer with its flush. The UART register values of the PC port stay here
-// as pure functions; on Linux the device below does the line's work.
+// carrier, and the output buffer with its flush. On Linux the device below does the line's work.
 #pragma once
 
 #include <cstddef>
@@ -14,21 +13,10 @@
 namespace bk {
 
 constexpr int kReceiveBufferSize = 1024;
-constexpr int kSendBudgetTicks = 2160;
 
-// Register values the PC port would be programmed with.
-struct PortAddress {
-  uint16_t base;
-  uint8_t vector;
-  uint8_t mask;
-  bool slave;  // the line is on the slave interrupt controller
-};
-PortAddress PortAddressFor(int port, int irq_override);
-// 115200 / speed (32-bit division); 0 for a speed of 0.
-uint16_t DivisorFor(int32_t speed);
-// Line control value, or -1 when an argument is out of range.
+// The PC's line control value for a format, or -1 when an argument is out of range; a format
+// the port cannot take is never applied.
 int LineControlFor(int data_bits, int parity, int stop_bits);
-uint8_t FifoControlFor(int level);
 
 void OpenPort(int16_t port);
 // Opens a line named outright (see DoorEnvironment::open_line_name) as the port.

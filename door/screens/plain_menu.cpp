@@ -1,4 +1,5 @@
-// The plain look shared by the menus: the framed item box and the "Which" prompt.
+// The plain look shared by the menus: the version heading, the framed item box and the "Which"
+// prompt.
 #include "door/screens/plain_menu.h"
 
 #include <string>
@@ -6,6 +7,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/screens/color_roles.h"
+#include "generated/version.h"
 
 namespace bk {
 
@@ -61,6 +63,15 @@ void WritePlainWhichPrompt() {
   SetWhite();
   DoorWrite(": ");
   UseUserInputColor();
+}
+
+void WriteVersionHeading() {
+  DoorWrite(std::string(16, ' '));
+  SetMagenta();
+  DoorWrite("BoardKeep ");
+  SetLightMagenta();
+  DoorWrite(std::string("v") + kVersion + "  ");
+  DoorNewLine();
 }
 
 }  // namespace bk

@@ -1,4 +1,5 @@
-// The plain look shared by the menus: the framed item box and the "Which" prompt.
+// The plain look shared by the menus: the version heading, the framed item box and the "Which"
+// prompt.
 #pragma once
 
 #include <span>
@@ -32,5 +33,8 @@ void DrawPlainMenuBoxWithExtras(std::span<const PlainMenuItem> items,
                                 const PlainMenuFrame& frame = kStandardMenuFrame);
 // "Which : " under a plain menu, leaving the user-input colour for the key's echo.
 void WritePlainWhichPrompt();
+// The heading over the main and setup menus: 16 blanks, "BoardKeep " in magenta, "v" and the
+// version in light magenta with two blanks, then a line end.
+void WriteVersionHeading();
 
 }  // namespace bk

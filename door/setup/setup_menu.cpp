@@ -17,7 +17,6 @@
 #include "door/setup/settings_setup.h"
 #include "door/setup/setup_state.h"
 #include "door/setup/sysop_level.h"
-#include "generated/version.h"
 
 namespace bk {
 
@@ -154,12 +153,7 @@ void DrawPlainChart() {
 }
 
 void DrawPlainSetupMenu() {
-  DoorWrite(std::string(16, ' '));
-  SetMagenta();
-  DoorWrite("BoardKeep ");
-  SetLightMagenta();
-  DoorWrite(std::string("v") + kVersion + "  ");
-  DoorNewLine();
+  WriteVersionHeading();
   DoorNewLine();
   DoorNewLine();
   DrawPlainMenuBoxWithExtras(kPlainSetupItems, kPlainSetupExtras);

@@ -8,7 +8,7 @@ int32_t FakeClock::SecondsSinceMidnight() {
   return static_cast<int32_t>((now_ms_ / 1000) % 86400);
 }
 
-uint32_t FakeClock::Ticks() { return static_cast<uint32_t>(now_ms_ * 182 / 10000); }
+uint32_t FakeClock::Ticks() { return TicksAfterMs(now_ms_); }
 
 void FakeClock::WaitForInput(std::initializer_list<int>, int ms) { Advance(ms); }
 

@@ -304,6 +304,21 @@ TEST_F(ChatTest, LineChatForACallerWithoutAnsi) {
   for (int row = 1; row <= 22; ++row) EXPECT_EQ(before_.RowText(row), LocalScreen.RowText(row));
 }
 
+// Both sides' keys go the same way: Enter ends the line with an empty one after it, a space and
+// a backspace (the caller's DEL among them) go out as they are.
+TEST_F(ChatTest, LineChatTakesTheSameKeysFromBothSides) {
+  GoRemote(2400);
+  Call.AnsiEnabled = false;
+  ThenSysopTypes("ab\b c\r", "Chat mode entered");
+  ThenCallerSends("xy\x7f z\r", "a c");
+  ThenSysopTypes("\x1b", "x z");
+  TakeSent();
+  ChatMode();
+  std::string sent = TakeSent();
+  EXPECT_NE(std::string::npos, sent.find("ab\b c\r\n\r\nxy\b z\r\n\r\n\r\nChat mode ended"))
+      << sent;
+}
+
 TEST_F(ChatTest, LineChatWrapKeepsTheSpace) {
   GoRemote(2400);
   Call.AnsiEnabled = false;

@@ -208,7 +208,6 @@ TEST_F(DoorStartupTest, LocalLogonRunsLocalWithNoPort) {
   WriteConfig("GAP", "node1");
   console_.Type("Sysop\r");
   EXPECT_EQ(-1, Startup({"bk.cfg", "/L"}));
-  EXPECT_EQ(0, Call.IrqOverride);
   EXPECT_EQ(-1, opened_port_);
   EXPECT_FALSE(RemoteMode());
   EXPECT_NE(std::string::npos, LocalScreen.RowText(24).find("Sysop"));
@@ -314,11 +313,11 @@ TEST_F(DoorStartupTest, ComPortThatDoesNotOpen) {
   Env.console = &console_;
 }
 
+// The interrupt line a DOS BBS passes is taken from 0 to 15 and changes nothing on the line.
 TEST_F(DoorStartupTest, SecondParameterIsTheInterruptLine) {
   WriteConfig("GAP", "node1");
   WriteDoorSys();
   EXPECT_EQ(-1, Startup({"bk.cfg", "5"}));
-  EXPECT_EQ(5, Call.IrqOverride);
   EXPECT_TRUE(PortOpen());
 }
 

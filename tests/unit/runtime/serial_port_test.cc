@@ -1,4 +1,4 @@
-// The line driver: the PC register values, the receive ring, the XON/XOFF rule on a line
+// The line driver: the line control value, the receive ring, the XON/XOFF rule on a line
 // without a tty layer, the output buffer and where it is flushed, carrier and closing.
 #include "door/runtime/serial_port.h"
 
@@ -32,36 +32,7 @@
 namespace bk {
 namespace {
 
-TEST(SerialRegistersTest, PortAddresses) {
-  struct Case {
-    int port, irq;
-    PortAddress want;
-  };
-  const Case cases[] = {
-      {1, 0, {0x3F8, 0x0C, 0x10, false}}, {2, 0, {0x2F8, 0x0B, 0x08, false}},
-      {3, 0, {0x3E8, 0x0C, 0x10, false}}, {4, 0, {0x2E8, 0x0B, 0x08, false}},
-      {1, 5, {0x3F8, 0x0D, 0x20, false}}, {2, 7, {0x2F8, 0x0F, 0x80, false}},
-      {1, 10, {0x3F8, 0x72, 0x04, true}}, {4, 8, {0x2E8, 0x70, 0x01, true}},
-      {3, 15, {0x3E8, 0x77, 0x80, true}}, {2, 2, {0x2F8, 0x0A, 0x04, false}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "port " << c.port << " irq " << c.irq);
-    PortAddress got = PortAddressFor(c.port, c.irq);
-    EXPECT_EQ(c.want.base, got.base);
-    EXPECT_EQ(c.want.vector, got.vector);
-    EXPECT_EQ(c.want.mask, got.mask);
-    EXPECT_EQ(c.want.slave, got.slave);
-  }
-}
-
-TEST(SerialRegistersTest, Divisors) {
-  const std::pair<int32_t, uint16_t> cases[] = {
-      {2400, 48}, {9600, 12}, {19200, 6}, {38400, 3}, {115200, 1}, {14400, 8}, {300, 384}, {0, 0},
-  };
-  for (auto [speed, divisor] : cases) EXPECT_EQ(divisor, DivisorFor(speed)) << speed;
-}
-
-TEST(SerialRegistersTest, LineControlAndFifo) {
+TEST(SerialRegistersTest, LineControl) {
   EXPECT_EQ(0x03, LineControlFor(8, 0, 1));
   EXPECT_EQ(0x1A, LineControlFor(7, 1, 1));
   EXPECT_EQ(0x0F, LineControlFor(8, 2, 2));
@@ -70,9 +41,6 @@ TEST(SerialRegistersTest, LineControlAndFifo) {
        {std::tuple{4, 0, 1}, {9, 0, 1}, {8, 3, 1}, {8, -1, 1}, {8, 0, 0}, {8, 0, 3}}) {
     EXPECT_EQ(-1, LineControlFor(bits, parity, stop)) << bits << parity << stop;
   }
-  const std::pair<int, uint8_t> fifo[] = {{1, 0x01}, {4, 0x41}, {8, 0x81}, {14, 0xC1},
-                                          {0, 0x00}, {2, 0x00}, {16, 0x00}};
-  for (auto [level, value] : fifo) EXPECT_EQ(value, FifoControlFor(level)) << level;
 }
 
 class SerialPortTest : public DoorTest {};
