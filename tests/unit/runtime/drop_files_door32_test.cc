@@ -181,7 +181,7 @@ TEST_F(Door32Test, BrokenFilesEndWithAMessage) {
     fs::remove(dir_ / "node1" / "DOOR32.SYS");
     if (!c.lines.empty()) WriteDrop("DOOR32.SYS", c.lines);
     Call.DropPath = "node1\\";
-    EXPECT_EQ(0, RunUntilEnd(ReadDoor32Sys));
+    EXPECT_EQ(0, RunUntilEnd([] { ApplyDropFile(ReadDoor32Sys(Call.DropPath)); }));
     EXPECT_EQ(c.message, Row(1));
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_startup.h"
 #include "door/runtime/local_screen.h"
 #include "tests/unit/door_test.h"
 
@@ -37,9 +38,10 @@ class DropFilesTest : public DoorTest {
     WriteFileBytes(dir_ / "node1" / name, text);
   }
 
-  // Runs a reader; the exit code it ended with, or -1 when it returned.
+  // Runs a reader on Call.DropPath and applies what it read as start-up does; the exit code it
+  // ended with, or -1 when it returned.
   int Read(DropFileReader reader) {
-    return RunUntilEnd([&] { reader(); });
+    return RunUntilEnd([&] { ApplyDropFile(reader(Call.DropPath)); });
   }
 
   // The whole local screen as text, for finding a message.
