@@ -1,6 +1,7 @@
 // The eight drop-file readers and the configuration file on real files: the first byte picks the
-// reader, the rest is the file (PCBoard: 128 bytes of PCBOARD.SYS, then USERS). Every input must
-// end in the reader's own outcome: a return, or an ending with exit code 0.
+// reader, the rest is the file (PCBoard: 128 bytes of PCBOARD.SYS, then USERS). A drop-file reader
+// is a parse that returns what it read, the call untouched; applying that, like reading the
+// configuration, must end in a return or an ending with exit code 0.
 #include <algorithm>
 
 #include "door/listings/door_state.h"
@@ -17,15 +18,16 @@ namespace bk::fuzz {
 namespace {
 
 struct Reader {
-  const char* file;  // "" for the configuration file
-  DropFileReader read;
+  const char* file;     // "" for the configuration file
+  DropFileReader read;  // nullptr for the configuration file
 };
 
+// The order is the corpus's: an input's first byte picks its entry.
 constexpr Reader kReaders[] = {
     {"DOOR.SYS", ReadDoorSys},         {"DORINFO1.DEF", ReadDorinfoDef},
     {"CALLINFO.BBS", ReadCallinfoBbs}, {"SFDOORS.DAT", ReadSfdoorsDat},
     {"CHAIN.TXT", ReadChainTxt},       {"TRIBBS.SYS", ReadTribbsSys},
-    {"PCBOARD.SYS", ReadPcboardSys},   {"", ReadDoorConfig},
+    {"PCBOARD.SYS", ReadPcboardSys},   {"", nullptr},
     {"DOOR32.SYS", ReadDoor32Sys},
 };
 
@@ -49,14 +51,22 @@ int DropFilesTarget(const uint8_t* data, size_t size) {
   if (reader.read == ReadPcboardSys) {
     WriteBytes(folder / reader.file, body.substr(0, 128));
     WriteBytes(folder / "USERS", body.substr(std::min<size_t>(body.size(), 128)));
-  } else if (reader.read == ReadDoorConfig) {
+  } else if (reader.read == nullptr) {
     WriteBytes(folder / "bk.cfg", body);
     SetCommandLine({(folder / "bk.cfg").string()});
   } else {
     WriteBytes(folder / reader.file, body);
   }
 
-  FUZZ_CHECK(RunUntilExit(reader.read) == 0);
+  if (reader.read == nullptr) {
+    FUZZ_CHECK(RunUntilExit(ReadDoorConfig) == 0);
+  } else {
+    const DropFileRead read = reader.read(Call.DropPath);
+    FUZZ_CHECK(Call.UserName.empty() && Call.LineName.empty());
+    FUZZ_CHECK(!read.facts.user_name || read.facts.user_name->size() <= 255);
+    FUZZ_CHECK(!read.error || read.error->message.starts_with(" ERROR"));
+    FUZZ_CHECK(RunUntilExit([&] { ApplyDropFile(read); }) == 0);
+  }
   FUZZ_CHECK(Call.UserName.size() <= 255 && Call.DropPath.size() <= 256);
   // A DOOR32.SYS names no line, or one of the forms the door can open.
   const std::string& line_name = Call.LineName;

@@ -159,6 +159,19 @@ void StartupFailure(const std::string& text) {
   EndProgram(NoLocalScreen() ? kUnseenFailureCode : 0);
 }
 
+void ApplyDropFile(const DropFileRead& read) {
+  const DropFileFacts& facts = read.facts;
+  if (facts.user_name) Call.UserName = *facts.user_name;
+  if (facts.ansi_enabled) Call.AnsiEnabled = *facts.ansi_enabled;
+  if (facts.security_level) Call.SecurityLevel = *facts.security_level;
+  if (facts.baud_rate) Call.BaudRate = *facts.baud_rate;
+  if (facts.time_limit) Call.TimeLimit = *facts.time_limit;
+  if (facts.com_port) Call.ComPort = *facts.com_port;
+  if (facts.node) Call.Node = *facts.node;
+  if (facts.line) Call.LineName = Door32LineName(facts.line->comm_type, facts.line->handle);
+  if (read.error) StartupFailure(read.error->message);
+}
+
 void ReadDoorConfig() {
   if (command_line.empty()) FailConfig(" ERROR: Config file name not specified on command line!");
   const std::string& name = command_line[0];
@@ -191,7 +204,7 @@ void ReadDoorConfig() {
   if (reader == nullptr) {
     FailConfig(" Error in configuration--invalid BBS type '" + UpperCase(bbs_type) + "'!");
   }
-  reader();
+  ApplyDropFile(reader(Call.DropPath));
   // The name is shown to other callers and stored in listings: it is made safe before any use.
   Call.UserName = CleanCallerName(Call.UserName);
   if (Call.LockedRate != 0) {

@@ -7,12 +7,19 @@
 
 namespace bk {
 
+struct DropFileRead;
+
 // The parameters after the program name, as the BBS gave them.
 void SetCommandLine(std::vector<std::string> params);
 
 void DoorStartup();
 void DoorShutdown();
 void ReadDoorConfig();
+
+// Applies what a drop-file reader read to the call: every item the file gave replaces the call's
+// own, the DOOR32.SYS comm type and handle become its line. On a fault the items read before it
+// are applied too, then the start-up fails with the fault's message.
+void ApplyDropFile(const DropFileRead& read);
 
 // The line the drop file will name other than by COM port (a DOOR32.SYS handle), read ahead of
 // start-up so that the sysop's console can be kept off it; "" when none, or when the

@@ -6,9 +6,6 @@
 #include <array>
 #include <span>
 
-#include "door/runtime/call_state.h"
-#include "door/runtime/door_startup.h"
-#include "door/runtime/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/text.h"
 #include "platform/files.h"
@@ -272,12 +269,10 @@ constexpr TextFormat kDoor32{"door32.sys", "door32.sys", "DOOR32.SYS", ReadError
 // CALLINFO.BBS speed codes 0-5; any other code leaves local mode.
 constexpr int32_t kSpeedCodes[] = {2400, 300, 1200, 9600, 19200, 0};
 
-[[noreturn]] void Fail(const std::string& text) { StartupFailure(text); }
-
 // The file as messages name it: a DOS folder upper-cased, a Linux one as the sysop wrote it.
-std::string ShownPath(std::string_view name) {
-  if (!IsLinuxDropPath(Call.DropPath)) return UpperCase(Call.DropPath) + std::string(name);
-  std::string shown = Call.DropPath;
+std::string ShownPath(std::string_view drop_path, std::string_view name) {
+  if (!IsLinuxDropPath(drop_path)) return UpperCase(drop_path) + std::string(name);
+  std::string shown(drop_path);
   std::replace(shown.begin(), shown.end(), '\\', '/');
   return shown + std::string(name);
 }
@@ -290,42 +285,44 @@ int16_t Clamped(int32_t value, int32_t low) {
   return static_cast<int16_t>(std::clamp(value, low, kMaxField));
 }
 
-[[noreturn]] void FailNotFound(std::string_view name) {
-  Fail(" ERROR: " + ShownPath(name) + " not found!");
+DropFileError NotFound(std::string_view drop_path, std::string_view name) {
+  return {DropFileErrorKind::kNotFound, " ERROR: " + ShownPath(drop_path, name) + " not found!"};
 }
 
-[[noreturn]] void FailCannotOpen(std::string_view name) {
-  Fail(" ERROR opening file:  " + ShownPath(name) + "!");
+DropFileError CannotOpen(std::string_view drop_path, std::string_view name) {
+  return {DropFileErrorKind::kCannotOpen,
+          " ERROR opening file:  " + ShownPath(drop_path, name) + "!"};
 }
 
-[[noreturn]] void FailReadError(std::string_view name, ReadErrorForm form) {
+DropFileError ReadError(std::string_view drop_path, std::string_view name, ReadErrorForm form) {
+  const std::string shown = ShownPath(drop_path, name);
   switch (form) {
     case ReadErrorForm::kCouldNotRead:
-      Fail(" ERROR: Could not read from file: " + ShownPath(name));
+      return {DropFileErrorKind::kReadError, " ERROR: Could not read from file: " + shown};
     case ReadErrorForm::kReadingNoBang:
-      Fail(" ERROR reading from file: " + ShownPath(name));
+      return {DropFileErrorKind::kReadError, " ERROR reading from file: " + shown};
     case ReadErrorForm::kReadingBang:
       break;
   }
-  Fail(" ERROR reading from file: " + ShownPath(name) + "!");
+  return {DropFileErrorKind::kReadError, " ERROR reading from file: " + shown + "!"};
 }
 
-void StoreNumber(Field field, int32_t value) {
+void StoreNumber(DropFileFacts& facts, Field field, int32_t value) {
   switch (field) {
     case Field::kSecurityLevel:
-      Call.SecurityLevel = Clamped(value, 0);
+      facts.security_level = Clamped(value, 0);
       break;
     case Field::kBaudRate:
-      Call.BaudRate = value;
+      facts.baud_rate = value;
       break;
     case Field::kTimeLimit:
-      Call.TimeLimit = Clamped(value, 0);
+      facts.time_limit = Clamped(value, 0);
       break;
     case Field::kComPort:
-      Call.ComPort = Clamped(value, 0);
+      facts.com_port = Clamped(value, 0);
       break;
     case Field::kNode:
-      Call.Node = Clamped(value, 0);
+      facts.node = Clamped(value, 0);
       break;
     case Field::kNone:
     case Field::kUserName:
@@ -336,9 +333,11 @@ void StoreNumber(Field field, int32_t value) {
 
 // The existence probe of a drop file. A folder, FIFO or device in the file's place is there, but
 // is no file the door can read: that is the file's read error, never a wait at its open.
-void FailUnlessPresent(const std::string& path, std::string_view name, ReadErrorForm form) {
-  if (IsSpecialFile(path)) FailReadError(name, form);
-  if (!FileExists(path)) FailNotFound(name);
+std::optional<DropFileError> PresenceFault(const std::string& path, std::string_view drop_path,
+                                           std::string_view name, ReadErrorForm form) {
+  if (IsSpecialFile(path)) return ReadError(drop_path, name, form);
+  if (!FileExists(path)) return NotFound(drop_path, name);
+  return std::nullopt;
 }
 
 int16_t PortFromText(std::string_view text) {
@@ -346,42 +345,42 @@ int16_t PortFromText(std::string_view text) {
   return static_cast<int16_t>(text[3] - '0');
 }
 
-// Reads one item; false when it failed (the fields stay as they are).
-bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
+// Reads one item; false when it failed (the facts stay as they are).
+bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state, DropFileFacts& facts) {
   switch (item.item) {
     case Item::kText:
-      Call.UserName = in.ReadText();
+      facts.user_name = in.ReadText();
       break;
     case Item::kFirstName:
       state.first_name = in.ReadText();
       break;
     case Item::kLastName:
-      Call.UserName = Clip255(state.first_name + " " + in.ReadText());
+      facts.user_name = Clip255(state.first_name + " " + in.ReadText());
       break;
     case Item::kNode:
-      Call.Node = Clamped(ParseWholeNumber(TrimSpaces(in.ReadText())).value_or(0), 0);
+      facts.node = Clamped(ParseWholeNumber(TrimSpaces(in.ReadText())).value_or(0), 0);
       break;
     case Item::kAlias: {
       std::string alias = in.ReadText();
-      if (!TrimSpaces(alias).empty()) Call.UserName = alias;
+      if (!TrimSpaces(alias).empty()) facts.user_name = alias;
       break;
     }
     case Item::kPort:
-      StoreNumber(item.field, PortFromText(in.ReadText()));
+      StoreNumber(facts, item.field, PortFromText(in.ReadText()));
       break;
     case Item::kFlag:
-      Call.AnsiEnabled = in.ReadText() == item.word;
+      facts.ansi_enabled = in.ReadText() == item.word;
       break;
     case Item::kSpeedCode: {
       int32_t code = ParseWholeNumber(in.ReadText()).value_or(0);
-      Call.BaudRate =
+      facts.baud_rate =
           code >= 0 && code < static_cast<int32_t>(std::size(kSpeedCodes)) ? kSpeedCodes[code] : 0;
       break;
     }
     case Item::kBaudIfPort:
-      if (Call.ComPort == 0) {
+      if (facts.com_port.value_or(0) == 0) {
         in.SkipLine();
-        Call.BaudRate = 0;
+        facts.baud_rate = 0;
         break;
       }
       [[fallthrough]];
@@ -395,7 +394,7 @@ bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
       if (!value) return false;
       switch (item.item) {
         case Item::kSeconds:
-          Call.TimeLimit = Clamped(*value / 60, 0);
+          facts.time_limit = Clamped(*value / 60, 0);
           break;
         case Item::kCommType:
           state.comm_type = *value;
@@ -404,10 +403,10 @@ bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
           state.handle = *value;
           break;
         case Item::kEmulation:
-          Call.AnsiEnabled = *value >= 1;
+          facts.ansi_enabled = *value >= 1;
           break;
         default:
-          StoreNumber(item.field, *value);
+          StoreNumber(facts, item.field, *value);
           break;
       }
       break;
@@ -419,18 +418,26 @@ bool ReadItem(TextItemReader& in, const LineItem& item, ItemState& state) {
 // Every item's line must be in the file: a file that ends before the last line the door takes
 // (an empty one, one cut short, one of NULs with no line end) is a read error, never a call with
 // no name and no time. So is a number item that finds only blanks up to the end of the file.
-ItemState ReadTextFormat(const TextFormat& format) {
-  FailUnlessPresent(FindDropFile(Call.DropPath, format.tested_name), format.message_name,
-                    format.read_error);
+struct TextFormatRead {
+  DropFileRead read;
+  ItemState state;
+};
+
+TextFormatRead ReadTextFormat(const TextFormat& format, std::string_view drop_path) {
+  TextFormatRead result;
+  DropFileRead& read = result.read;
+  read.error = PresenceFault(FindDropFile(drop_path, format.tested_name), drop_path,
+                             format.message_name, format.read_error);
+  if (read.error) return result;
   bool special = false;
-  std::FILE* file = OpenRegularFile(FindDropFile(Call.DropPath, format.opened_name), &special);
+  std::FILE* file = OpenRegularFile(FindDropFile(drop_path, format.opened_name), &special);
   if (file == nullptr) {
-    if (special) FailReadError(format.message_name, format.read_error);
-    FailCannotOpen(format.message_name);
+    read.error = special ? ReadError(drop_path, format.message_name, format.read_error)
+                         : CannotOpen(drop_path, format.message_name);
+    return result;
   }
   TextItemReader in(file, true);
   int line = 1;  // the line the next read starts on, counted in reads
-  ItemState state;
   bool ok = true;
   for (const LineItem& item : format.items) {
     for (; line < item.line; ++line) in.SkipLine();
@@ -439,13 +446,13 @@ ItemState ReadTextFormat(const TextFormat& format) {
       ++line;
       continue;
     }
-    ok = !in.AtEnd() && ReadItem(in, item, state) && !in.EndedBeforeNumber();
+    ok = !in.AtEnd() && ReadItem(in, item, result.state, read.facts) && !in.EndedBeforeNumber();
     ++line;
     if (!ok) break;
   }
   if (std::fclose(file) != 0) ok = false;
-  if (!ok) FailReadError(format.message_name, format.read_error);
-  return state;
+  if (!ok) read.error = ReadError(drop_path, format.message_name, format.read_error);
+  return result;
 }
 
 // ---- PCBoard ----
@@ -497,50 +504,75 @@ bool ReadRecord(const std::string& path, long offset, uint8_t* buffer, size_t si
 
 }  // namespace
 
-void ReadPcboardSys() {
-  FailUnlessPresent(FindDropFile(Call.DropPath, "pcboard.sys"), "PCBOARD.SYS",
-                    ReadErrorForm::kReadingBang);
-  FailUnlessPresent(FindDropFile(Call.DropPath, "USERS"), "USERS", ReadErrorForm::kReadingBang);
+DropFileRead ReadPcboardSys(std::string_view drop_path) {
+  DropFileRead read;
+  constexpr ReadErrorForm kForm = ReadErrorForm::kReadingBang;
+  read.error =
+      PresenceFault(FindDropFile(drop_path, "pcboard.sys"), drop_path, "PCBOARD.SYS", kForm);
+  if (!read.error) {
+    read.error = PresenceFault(FindDropFile(drop_path, "USERS"), drop_path, "USERS", kForm);
+  }
+  if (read.error) return read;
 
   PcboardRecord pcb{};
   bool opened = false;
-  if (!ReadRecord(FindDropFile(Call.DropPath, "pcboard.sys"), 0, pcb.data(), pcb.size(), &opened)) {
-    if (!opened) FailCannotOpen("PCBOARD.SYS");
-    FailReadError("PCBOARD.SYS", ReadErrorForm::kReadingBang);
+  if (!ReadRecord(FindDropFile(drop_path, "pcboard.sys"), 0, pcb.data(), pcb.size(), &opened)) {
+    read.error =
+        opened ? ReadError(drop_path, "PCBOARD.SYS", kForm) : CannotOpen(drop_path, "PCBOARD.SYS");
+    return read;
   }
 
   std::array<uint8_t, kUsersRecordSize> user{};
   long record = Int16At(pcb, kPcbUserRecordOffset);
-  if (!ReadRecord(FindDropFile(Call.DropPath, "users"), (record - 1) * long{kUsersRecordSize},
+  if (!ReadRecord(FindDropFile(drop_path, "users"), (record - 1) * long{kUsersRecordSize},
                   user.data(), user.size(), &opened)) {
-    if (!opened) FailCannotOpen("USERS");
-    FailReadError("USERS", ReadErrorForm::kReadingBang);
+    read.error = opened ? ReadError(drop_path, "USERS", kForm) : CannotOpen(drop_path, "USERS");
+    return read;
   }
 
-  Call.ComPort = static_cast<int16_t>(pcb[kPcbPortOffset] - '0');
-  Call.BaudRate =
+  DropFileFacts& facts = read.facts;
+  facts.com_port = static_cast<int16_t>(pcb[kPcbPortOffset] - '0');
+  facts.baud_rate =
       ParseWholeNumber(TrimSpaces(TextAt(pcb, kPcbSpeedOffset, kPcbSpeedSize))).value_or(0);
-  Call.UserName = TrimSpaces(TextAt(pcb, kPcbNameOffset, kPcbNameSize));
-  Call.AnsiEnabled = pcb[kPcbGraphicsOffset] == 'Y';
-  Call.SecurityLevel = user[kUsersSecurityOffset];
-  Call.TimeLimit = Clamped(Int16At(pcb, kPcbMinutesOffset), 0);
+  facts.user_name = TrimSpaces(TextAt(pcb, kPcbNameOffset, kPcbNameSize));
+  facts.ansi_enabled = pcb[kPcbGraphicsOffset] == 'Y';
+  facts.security_level = user[kUsersSecurityOffset];
+  facts.time_limit = Clamped(Int16At(pcb, kPcbMinutesOffset), 0);
+  return read;
 }
 
-void ReadDoorSys() { ReadTextFormat(kDoorSys); }
-void ReadSfdoorsDat() { ReadTextFormat(kSfdoors); }
-void ReadDorinfoDef() { ReadTextFormat(kDorinfo); }
-void ReadCallinfoBbs() { ReadTextFormat(kCallinfo); }
-void ReadTribbsSys() { ReadTextFormat(kTribbs); }
-void ReadChainTxt() { ReadTextFormat(kChain); }
+DropFileRead ReadDoorSys(std::string_view drop_path) {
+  return ReadTextFormat(kDoorSys, drop_path).read;
+}
+DropFileRead ReadSfdoorsDat(std::string_view drop_path) {
+  return ReadTextFormat(kSfdoors, drop_path).read;
+}
+DropFileRead ReadDorinfoDef(std::string_view drop_path) {
+  return ReadTextFormat(kDorinfo, drop_path).read;
+}
+DropFileRead ReadCallinfoBbs(std::string_view drop_path) {
+  return ReadTextFormat(kCallinfo, drop_path).read;
+}
+DropFileRead ReadTribbsSys(std::string_view drop_path) {
+  return ReadTextFormat(kTribbs, drop_path).read;
+}
+DropFileRead ReadChainTxt(std::string_view drop_path) {
+  return ReadTextFormat(kChain, drop_path).read;
+}
 
-void ReadDoor32Sys() {
-  ItemState state = ReadTextFormat(kDoor32);
+// A DOOR32.SYS call has no COM port: its line is the comm type and handle. A local one has no
+// speed either.
+DropFileRead ReadDoor32Sys(std::string_view drop_path) {
+  auto [read, state] = ReadTextFormat(kDoor32, drop_path);
+  if (read.error) return read;
   if (state.comm_type < kCommLocal || state.comm_type > kCommTelnet) {
-    FailReadError(kDoor32.message_name, kDoor32.read_error);
+    read.error = ReadError(drop_path, kDoor32.message_name, kDoor32.read_error);
+    return read;
   }
-  Call.ComPort = 0;
-  Call.LineName = Door32LineName(state.comm_type, state.handle);
-  if (state.comm_type == kCommLocal) Call.BaudRate = 0;
+  read.facts.com_port = 0;
+  read.facts.line = DropFileFacts::Door32Line{state.comm_type, state.handle};
+  if (state.comm_type == kCommLocal) read.facts.baud_rate = 0;
+  return read;
 }
 
 std::string Door32LineName(int32_t comm_type, int32_t handle) {

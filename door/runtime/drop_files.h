@@ -1,7 +1,8 @@
-// The BBS's drop files: each reader fills UserName, AnsiEnabled, SecurityLevel, BaudRate,
-// TimeLimit and ComPort (DOOR32.SYS: LineName) of Call from its file under Call.DropPath, or ends
-// the start-up with its message through StartupFailure (exit code 0 where a local screen shows
-// the message, 1 where none does).
+// The BBS's drop files. Each reader is a parse: it reads its file under the drop-file folder it
+// is given and returns what the file says, or the fault that stops the call with its message. It
+// touches neither the call, the screen nor the program's ending; start-up applies the outcome
+// (a fault ends the start-up with exit code 0 where a local screen shows the message, 1 where
+// none does).
 #pragma once
 
 #include <cstdint>
@@ -12,14 +13,53 @@
 
 namespace bk {
 
-void ReadDoorSys();      // GAP: DOOR.SYS
-void ReadPcboardSys();   // PCB: PCBOARD.SYS with USERS
-void ReadSfdoorsDat();   // SF: SFDOORS.DAT
-void ReadDorinfoDef();   // RBBS: DORINFO1.DEF
-void ReadCallinfoBbs();  // WC: CALLINFO.BBS
-void ReadTribbsSys();    // TRIBBS: TRIBBS.SYS
-void ReadChainTxt();     // WWIV: CHAIN.TXT
-void ReadDoor32Sys();    // DOOR32: DOOR32.SYS, which also names the line (Call.LineName)
+// The items a drop file gives; an item its format does not hold (or that the reading had not
+// reached when it failed) is nullopt.
+struct DropFileFacts {
+  std::optional<std::string> user_name;
+  std::optional<bool> ansi_enabled;
+  std::optional<int16_t> security_level;
+  std::optional<int32_t> baud_rate;
+  std::optional<int16_t> time_limit;
+  std::optional<int16_t> com_port;
+  std::optional<int16_t> node;
+  // DOOR32.SYS: the comm type (0 local, 1 serial, 2 telnet) and its handle, which name the line.
+  struct Door32Line {
+    int32_t comm_type = 0;
+    int32_t handle = -1;
+    bool operator==(const Door32Line&) const = default;
+  };
+  std::optional<Door32Line> line;
+  bool operator==(const DropFileFacts&) const = default;
+};
+
+enum class DropFileErrorKind {
+  kNotFound,    // no file of that name in the folder
+  kCannotOpen,  // there, but it does not open
+  kReadError,   // unreadable: short, a number that is not one, not a regular file
+};
+
+struct DropFileError {
+  DropFileErrorKind kind;
+  std::string message;  // the text the start-up failure shows, as it is shown
+};
+
+// A reader's outcome. On a fault the facts still hold the items read before it: the call keeps
+// them while it ends (its log line names the node a file gave ahead of the fault).
+struct DropFileRead {
+  DropFileFacts facts;
+  std::optional<DropFileError> error;
+};
+
+// Each reader takes the drop-file folder as Call.DropPath keeps it (DropFolderWithSeparator).
+DropFileRead ReadDoorSys(std::string_view drop_path);      // GAP: DOOR.SYS
+DropFileRead ReadPcboardSys(std::string_view drop_path);   // PCB: PCBOARD.SYS with USERS
+DropFileRead ReadSfdoorsDat(std::string_view drop_path);   // SF: SFDOORS.DAT
+DropFileRead ReadDorinfoDef(std::string_view drop_path);   // RBBS: DORINFO1.DEF
+DropFileRead ReadCallinfoBbs(std::string_view drop_path);  // WC: CALLINFO.BBS
+DropFileRead ReadTribbsSys(std::string_view drop_path);    // TRIBBS: TRIBBS.SYS
+DropFileRead ReadChainTxt(std::string_view drop_path);     // WWIV: CHAIN.TXT
+DropFileRead ReadDoor32Sys(std::string_view drop_path);    // DOOR32: DOOR32.SYS, with its line
 
 // The line of a DOOR32.SYS comm type (0 local, 1 serial, 2 telnet) and handle: "" for local (and
 // for a type it does not know), "fd:N" for serial, and for telnet when the handle is open in the
@@ -32,7 +72,7 @@ std::string Door32LineName(int32_t comm_type, int32_t handle);
 std::optional<std::string> PeekDoor32Line(std::string_view dos_dir);
 
 // The reader for a BbsType keyword (already upper-cased), or nullptr.
-using DropFileReader = void (*)();
+using DropFileReader = DropFileRead (*)(std::string_view drop_path);
 DropFileReader FindDropFileReader(std::string_view keyword);
 
 // True when the configured drop-file folder is a Linux path (it holds a "/") rather than a DOS

@@ -17,6 +17,7 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"
 #include "tests/unit/door_test.h"
+#include "tests/unit/runtime/drop_file_facts_printer.h"
 
 namespace bk {
 namespace {
@@ -180,9 +181,42 @@ TEST_F(Door32Test, BrokenFilesEndWithAMessage) {
     ResetLocalScreen();
     fs::remove(dir_ / "node1" / "DOOR32.SYS");
     if (!c.lines.empty()) WriteDrop("DOOR32.SYS", c.lines);
+    const DropFileRead read = ReadDoor32Sys("node1\\");
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(c.message, "\xFE" + read.error->message);
+    EXPECT_FALSE(read.facts.line);  // a broken file names no line
     Call.DropPath = "node1\\";
-    EXPECT_EQ(0, RunUntilEnd(ReadDoor32Sys));
+    EXPECT_EQ(0, RunUntilEnd([] { ApplyDropFile(ReadDoor32Sys(Call.DropPath)); }));
     EXPECT_EQ(c.message, Row(1));
+    EXPECT_EQ("", Call.LineName);
+  }
+}
+
+// The reader gives the comm type and handle as they stand; whether a handle is open is a matter
+// for the start-up that applies them. No DOOR32.SYS call has a COM port, and a local one no speed.
+TEST_F(Door32Test, TheFileGivesItsCommTypeAndHandle) {
+  const struct {
+    const char* type;
+    const char* handle;
+    int32_t baud;
+  } cases[] = {{"2", "5", 38400}, {"2", "-1", 38400}, {"1", kClosedHandle, 38400}, {"0", "7", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + "/" + c.handle);
+    std::vector<std::string> lines = Door32Lines(c.handle);
+    lines[0] = c.type;
+    WriteDrop("DOOR32.SYS", lines);
+    const DropFileRead read = ReadDoor32Sys("node1\\");
+    EXPECT_FALSE(read.error);
+    DropFileFacts want;
+    want.line = DropFileFacts::Door32Line{std::stoi(c.type), std::stoi(c.handle)};
+    want.com_port = 0;
+    want.baud_rate = c.baud;
+    want.user_name = "AnnR";
+    want.security_level = 50;
+    want.time_limit = 45;
+    want.ansi_enabled = true;
+    want.node = 3;
+    EXPECT_EQ(want, read.facts);
   }
 }
 

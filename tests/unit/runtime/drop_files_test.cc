@@ -1,5 +1,6 @@
-// The drop-file readers on real files in a temporary BBS folder: the fields each format fills,
-// the reading rules of the text items, and every failure message.
+// The drop-file readers on real files in a temporary BBS folder: the items each format gives, the
+// reading rules of the text items, and every failure message; and the start-up step that applies
+// what a reader read to the call.
 #include "door/runtime/drop_files.h"
 
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 #include <vector>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/door_startup.h"
 #include "door/runtime/local_screen.h"
 #include "tests/unit/door_test.h"
+#include "tests/unit/runtime/drop_file_facts_printer.h"
 
 namespace bk {
 namespace {
@@ -37,9 +40,13 @@ class DropFilesTest : public DoorTest {
     WriteFileBytes(dir_ / "node1" / name, text);
   }
 
-  // Runs a reader; the exit code it ended with, or -1 when it returned.
+  // Reads the BBS folder's file with a reader: a parse, with no ending to catch.
+  static DropFileRead Parse(DropFileReader reader) { return reader("node1\\"); }
+
+  // Runs a reader on Call.DropPath and applies what it read as start-up does; the exit code it
+  // ended with, or -1 when it returned.
   int Read(DropFileReader reader) {
-    return RunUntilEnd([&] { reader(); });
+    return RunUntilEnd([&] { ApplyDropFile(reader(Call.DropPath)); });
   }
 
   // The whole local screen as text, for finding a message.
@@ -59,15 +66,24 @@ std::vector<std::string> DoorSysLines() {
   return lines;
 }
 
-TEST_F(DropFilesTest, DoorSysFillsTheCall) {
+// The items of a DOOR.SYS as DoorSysLines writes it.
+DropFileFacts DoorSysFacts() {
+  DropFileFacts f;
+  f.com_port = 2;
+  f.baud_rate = 19200;
+  f.node = 4;
+  f.user_name = "JOHN DOE";
+  f.security_level = 110;
+  f.time_limit = 45;
+  f.ansi_enabled = true;
+  return f;
+}
+
+TEST_F(DropFilesTest, DoorSysGivesItsItems) {
   WriteLines("DOOR.SYS", DoorSysLines());
-  EXPECT_EQ(-1, Read(ReadDoorSys));
-  EXPECT_EQ(2, Call.ComPort);
-  EXPECT_EQ(19200, Call.BaudRate);
-  EXPECT_EQ("JOHN DOE", Call.UserName);
-  EXPECT_EQ(110, Call.SecurityLevel);
-  EXPECT_EQ(45, Call.TimeLimit);
-  EXPECT_TRUE(Call.AnsiEnabled);
+  const DropFileRead read = Parse(ReadDoorSys);
+  EXPECT_FALSE(read.error);
+  EXPECT_EQ(DoorSysFacts(), read.facts);
 }
 
 TEST_F(DropFilesTest, LineFeedsAloneReadAsCrLf) {
@@ -110,17 +126,18 @@ TEST_F(DropFilesTest, DoorSysItemRules) {
   };
   for (const DoorSysCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetCallState();
-    Call.DropPath = "node1\\";
     std::vector<std::string> lines = DoorSysLines();
     lines[c.line - 1] = c.text;
     WriteLines("DOOR.SYS", lines);
-    EXPECT_EQ(-1, Read(ReadDoorSys));
-    EXPECT_EQ(c.port, Call.ComPort);
-    EXPECT_EQ(c.baud, Call.BaudRate);
-    EXPECT_EQ(c.security, Call.SecurityLevel);
-    EXPECT_EQ(c.time, Call.TimeLimit);
-    EXPECT_EQ(c.ansi, Call.AnsiEnabled);
+    DropFileFacts want = DoorSysFacts();
+    want.com_port = c.port;
+    want.baud_rate = c.baud;
+    want.security_level = c.security;
+    want.time_limit = c.time;
+    want.ansi_enabled = c.ansi;
+    const DropFileRead read = Parse(ReadDoorSys);
+    EXPECT_FALSE(read.error);
+    EXPECT_EQ(want, read.facts);
   }
 }
 
@@ -217,13 +234,101 @@ TEST_F(DropFilesTest, DoorSysNumberThatIsNotANumberIsAReadError) {
   }
 }
 
-TEST_F(DropFilesTest, DoorSysReadErrorKeepsTheFieldsReadBefore) {
+// A fault returns the items read before it alongside the error; start-up applies those too
+// before it ends (the ending's log line names the node).
+TEST_F(DropFilesTest, DoorSysReadErrorKeepsTheItemsReadBefore) {
   std::vector<std::string> lines = DoorSysLines();
   lines[14] = "abc";
   WriteLines("DOOR.SYS", lines);
+  const DropFileRead read = Parse(ReadDoorSys);
+  ASSERT_TRUE(read.error);
+  EXPECT_EQ(DropFileErrorKind::kReadError, read.error->kind);
+  EXPECT_EQ(" ERROR: Could not read from file: NODE1\\DOOR.SYS", read.error->message);
+  DropFileFacts before;
+  before.com_port = 2;
+  before.baud_rate = 19200;
+  before.node = 4;
+  before.user_name = "JOHN DOE";
+  EXPECT_EQ(before, read.facts);
+
   EXPECT_EQ(0, Read(ReadDoorSys));
   EXPECT_EQ("JOHN DOE", Call.UserName);
+  EXPECT_EQ(4, Call.Node);
   EXPECT_EQ(60, Call.TimeLimit);
+}
+
+// A reader reads and returns: the call, the screen and the program are left alone, whether the
+// file is good, missing or broken.
+TEST_F(DropFilesTest, ReadersTouchNeitherTheCallNorTheScreen) {
+  std::vector<std::string> broken = DoorSysLines();
+  broken[18] = "x";
+  const struct {
+    const char* what;
+    std::vector<std::string> lines;
+    std::optional<DropFileErrorKind> error;
+    std::optional<std::string> user_name;
+  } files[] = {
+      {"good", DoorSysLines(), std::nullopt, "JOHN DOE"},
+      {"broken", broken, DropFileErrorKind::kReadError, "JOHN DOE"},
+      {"missing", {}, DropFileErrorKind::kNotFound, std::nullopt},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.what);
+    fs::remove(dir_ / "node1" / "DOOR.SYS");
+    if (!f.lines.empty()) WriteLines("DOOR.SYS", f.lines);
+    ResetCallState();
+    Call.DropPath = "elsewhere\\";  // the reader goes by the folder it is given
+    const DropFileRead read = ReadDoorSys("node1\\");
+    EXPECT_EQ(f.error, read.error ? std::optional(read.error->kind) : std::nullopt);
+    EXPECT_EQ(f.user_name, read.facts.user_name);
+    EXPECT_EQ("", Call.UserName);
+    EXPECT_EQ(60, Call.TimeLimit);
+    EXPECT_EQ(0, Call.Node);
+    EXPECT_EQ("", Row(1));
+    EXPECT_EQ(0, console_.beeps);
+  }
+}
+
+// Applying sets each item the file gave and leaves the rest of the call as it was; the DOOR32.SYS
+// comm type and handle become the call's line.
+TEST_F(DropFilesTest, ApplyingSetsTheItemsGiven) {
+  Call.Node = 7;
+  Call.LineName = "kept";
+  DropFileRead read;
+  read.facts = DoorSysFacts();
+  read.facts.node.reset();
+  EXPECT_EQ(-1, RunUntilEnd([&] { ApplyDropFile(read); }));
+  EXPECT_EQ("JOHN DOE", Call.UserName);
+  EXPECT_EQ(2, Call.ComPort);
+  EXPECT_EQ(19200, Call.BaudRate);
+  EXPECT_EQ(110, Call.SecurityLevel);
+  EXPECT_EQ(45, Call.TimeLimit);
+  EXPECT_TRUE(Call.AnsiEnabled);
+  EXPECT_EQ(7, Call.Node);
+  EXPECT_EQ("kept", Call.LineName);
+
+  DropFileRead door32;
+  door32.facts.ansi_enabled = false;
+  door32.facts.line = DropFileFacts::Door32Line{2, -1};  // telnet without a handle
+  EXPECT_EQ(-1, RunUntilEnd([&] { ApplyDropFile(door32); }));
+  EXPECT_EQ("stdio", Call.LineName);
+  EXPECT_FALSE(Call.AnsiEnabled);
+  EXPECT_EQ("JOHN DOE", Call.UserName);
+  door32.facts.line = DropFileFacts::Door32Line{0, 5};  // local
+  EXPECT_EQ(-1, RunUntilEnd([&] { ApplyDropFile(door32); }));
+  EXPECT_EQ("", Call.LineName);
+  EXPECT_EQ("", Row(1));
+}
+
+// An error ends the start-up with its message, as every start-up failure does.
+TEST_F(DropFilesTest, ApplyingAnErrorEndsTheStartupWithItsMessage) {
+  DropFileRead read;
+  read.facts.node = 9;
+  read.error = DropFileError{DropFileErrorKind::kCannotOpen, " ERROR opening file:  X\\Y.SYS!"};
+  EXPECT_EQ(0, RunUntilEnd([&] { ApplyDropFile(read); }));
+  EXPECT_EQ("\xFE ERROR opening file:  X\\Y.SYS!", Row(1));
+  EXPECT_EQ(2, console_.beeps);
+  EXPECT_EQ(9, Call.Node);
 }
 
 TEST_F(DropFilesTest, NamesAreFoundWithoutRegardToCase) {
@@ -296,6 +401,9 @@ TEST_F(DropFilesTest, EveryReaderReportsItsMissingFile) {
   };
   for (const MissingCase& c : cases) {
     SCOPED_TRACE(c.message);
+    const DropFileRead read = Parse(c.reader);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(DropFileErrorKind::kNotFound, read.error->kind);
     ResetLocalScreen();
     EXPECT_EQ(0, Read(c.reader));
     EXPECT_EQ(c.message, Row(1));
@@ -354,12 +462,12 @@ TEST_F(DropFilesTest, CallinfoSpeedCodes) {
   };
   for (const auto& [code, baud] : codes) {
     SCOPED_TRACE(code);
-    Call.BaudRate = 12345;
     std::vector<std::string> lines = CallinfoLines();
     lines[1] = code;
     WriteLines("CALLINFO.BBS", lines);
-    EXPECT_EQ(-1, Read(ReadCallinfoBbs));
-    EXPECT_EQ(baud, Call.BaudRate);
+    const DropFileRead read = Parse(ReadCallinfoBbs);
+    EXPECT_FALSE(read.error);
+    EXPECT_EQ(baud, read.facts.baud_rate);
   }
 }
 
@@ -416,17 +524,20 @@ TEST_F(DropFilesTest, ChainTxtTakesSecondsAsMinutes) {
       {"65596", 1093}, {"86400", 1440}, {"40000", 666},     {"    3540.00", 59},
       {"2225.78", 37}, {"3540.", 59},   {"9999999", 32767},
   };
+  DropFileFacts want;
+  want.user_name = "WWIV USER";
+  want.security_level = 50;
+  want.ansi_enabled = true;
+  want.baud_rate = 38400;
+  want.com_port = 3;
   for (const auto& [seconds, minutes] : times) {
     SCOPED_TRACE(seconds);
     WriteLines("CHAIN.TXT", ChainLines(seconds));
-    EXPECT_EQ(-1, Read(ReadChainTxt));
-    EXPECT_EQ(minutes, Call.TimeLimit);
+    const DropFileRead read = Parse(ReadChainTxt);
+    EXPECT_FALSE(read.error);
+    want.time_limit = minutes;
+    EXPECT_EQ(want, read.facts);
   }
-  EXPECT_EQ("WWIV USER", Call.UserName);
-  EXPECT_EQ(50, Call.SecurityLevel);
-  EXPECT_TRUE(Call.AnsiEnabled);
-  EXPECT_EQ(38400, Call.BaudRate);
-  EXPECT_EQ(3, Call.ComPort);
 }
 
 TEST_F(DropFilesTest, TribbsSys) {
@@ -657,15 +768,18 @@ class PcboardTest : public DropFilesTest {
   }
 };
 
-TEST_F(PcboardTest, FillsTheCallFromBothFiles) {
+TEST_F(PcboardTest, TakesTheItemsFromBothFiles) {
   Write(GoodPcb());
-  EXPECT_EQ(-1, Read(ReadPcboardSys));
-  EXPECT_EQ(2, Call.ComPort);
-  EXPECT_EQ(9600, Call.BaudRate);
-  EXPECT_EQ("PAT PCB", Call.UserName);
-  EXPECT_TRUE(Call.AnsiEnabled);
-  EXPECT_EQ(250, Call.SecurityLevel);
-  EXPECT_EQ(300, Call.TimeLimit);
+  const DropFileRead read = Parse(ReadPcboardSys);
+  EXPECT_FALSE(read.error);
+  DropFileFacts want;
+  want.com_port = 2;
+  want.baud_rate = 9600;
+  want.user_name = "PAT PCB";
+  want.ansi_enabled = true;
+  want.security_level = 250;
+  want.time_limit = 300;
+  EXPECT_EQ(want, read.facts);
 }
 
 TEST_F(PcboardTest, LocalSpeedPortZeroAndGraphicsOff) {
@@ -695,16 +809,15 @@ TEST_F(PcboardTest, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ResetLocalScreen();
-    ResetCallState();
-    Call.DropPath = "node1\\";
     PcbFiles f = GoodPcb();
     f.pcb[23] = static_cast<uint8_t>(c.record & 0xFF);
     f.pcb[24] = static_cast<uint8_t>((c.record >> 8) & 0xFF);
     Write(f, c.pcb_size);
-    EXPECT_EQ(0, Read(ReadPcboardSys));
-    EXPECT_EQ(c.message, Row(1));
-    EXPECT_EQ("", Call.UserName);  // nothing is filled before both records are read
+    const DropFileRead read = Parse(ReadPcboardSys);
+    ASSERT_TRUE(read.error);
+    EXPECT_EQ(DropFileErrorKind::kReadError, read.error->kind);
+    EXPECT_EQ(c.message, "\xFE" + read.error->message);
+    EXPECT_EQ(DropFileFacts{}, read.facts);  // nothing is taken before both records are read
   }
 }
 
