@@ -79,8 +79,9 @@ OwnTerminals ReadOwnTerminals() {
 bool LineMayBeOwnTerminal(const std::string& line_name, const OwnTerminals& own) {
   if (UpperCase(line_name) == "STDIO" || line_name == "/dev/tty") return true;
   struct stat st;
+  // The line opener takes these forms in any letter case, so they are judged the same way.
   const bool telnet = UpperCase(line_name).rfind("TELNET:", 0) == 0;
-  if (telnet || line_name.rfind("fd:", 0) == 0) {
+  if (telnet || UpperCase(line_name).rfind("FD:", 0) == 0) {
     std::optional<int32_t> fd = ParseWholeNumber(line_name.substr(telnet ? 7 : 3));
     if (!fd || *fd < 0) return false;
     if (*fd <= STDERR_FILENO) return true;

@@ -68,6 +68,9 @@ TEST_F(ConsoleChoiceTest, HeadlessWhenALineMayBeTheDoorsOwnTerminal) {
       {"an inherited descriptor of the same tty", "BOARDKEEP_COM1",
        "fd:" + std::to_string(own_.slave)},
       {"an inherited standard descriptor", "BOARDKEEP_COM1", "fd:0"},
+      {"an inherited standard descriptor in capitals", "BOARDKEEP_COM1", "FD:1"},
+      {"an inherited descriptor of the same tty in capitals", "BOARDKEEP_LINE",
+       "FD:" + std::to_string(own_.slave)},
       {"the controlling terminal by name", "BOARDKEEP_COM3", "/dev/tty"},
   };
   for (const auto& c : cases) {
