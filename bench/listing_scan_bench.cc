@@ -13,7 +13,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/files.h"
 
 namespace bk {

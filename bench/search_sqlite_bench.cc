@@ -13,7 +13,7 @@
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 namespace bk {
 namespace {

@@ -10,7 +10,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/services_store.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 namespace bk {
 namespace {

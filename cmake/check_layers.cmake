@@ -1,6 +1,8 @@
 # Checks that the sources include only downwards:
-#   platform <- door/runtime <- door/data <- door/screens <- door/listings, door/setup
-# and that the tools use the records and the runtime's helpers, never the screens or the menus.
+#   platform <- door/base <- door/runtime <- door/data <- door/screens <- door/listings,
+#   door/setup <- door/app
+# that the tools use the records and the runtime's helpers, never the screens or the menus; that
+# the stand-ins in compat/ use only the platform; and that fuzz/ and bench/ keep apart.
 # The record layer in particular never includes the door's output, the call's state or the
 # door's environment (its files are in the folder each call is given), so the tools that share
 # its codecs never pull them in.
@@ -11,12 +13,18 @@ endif()
 
 # folder, then the include paths it must not use (regular expressions on the quoted path)
 set(rules
-  "platform|^(door|tools)/"
-  "door/runtime|^door/(data|screens|listings|setup)/"
-  "door/data|^door/(screens|listings|setup)/|^door/runtime/(output|call_state|environment)\\.h$"
-  "door/screens|^door/(listings|setup)/"
-  "door/setup|^door/listings/"
-  "tools|^door/(screens|listings|setup)/")
+  "platform|^(door|tools|compat|fuzz|bench)/"
+  "door/base|^door/(runtime|data|screens|listings|setup|app)/|^tools/"
+  "door/runtime|^door/(data|screens|listings|setup|app)/"
+  "door/data|^door/(screens|listings|setup|app)/|^door/runtime/(output|call_state|environment)\\.h$"
+  "door/screens|^door/(listings|setup|app)/"
+  "door/listings|^door/(setup|app)/"
+  "door/setup|^door/(listings|app)/"
+  "tools|^door/(screens|listings|setup|app)/"
+  "tools/export|^tools/(convmid|convold|listimport|import)/"
+  "compat|^(door|tools|fuzz|bench)/"
+  "fuzz|^bench/"
+  "bench|^fuzz/")
 
 set(faults "")
 set(files_read 0)
@@ -25,7 +33,8 @@ foreach(rule ${rules})
   string(SUBSTRING "${rule}" 0 ${bar} folder)
   math(EXPR after "${bar} + 1")
   string(SUBSTRING "${rule}" ${after} -1 forbidden)
-  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp"
+                            "${SOURCE_DIR}/${folder}/*.cc")
   foreach(source ${sources})
     math(EXPR files_read "${files_read} + 1")
     file(STRINGS "${source}" includes REGEX "^#include \"")

@@ -6,7 +6,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
 #include "door/data/protocol_table.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "fuzz/fuzz_targets.h"
 #include "tools/common/layout_guard.h"

@@ -3,7 +3,7 @@
 // sysop's setup, chat and the shell on the sysop's keys). The first byte picks the call: bit 0 the
 // caller is the sysop, bit 1 the caller has ANSI, bit 2 the art look, bit 3 a local logon. Every
 // session must end with exit code 0 and leave whole data files.
-#include "door/listings/main_menu.h"
+#include "door/app/main_menu.h"
 #include "door/runtime/door_startup.h"
 #include "fuzz/door_world.h"
 #include "fuzz/fuzz_targets.h"

@@ -4,11 +4,11 @@
 // configuration, must end in a return or an ending with exit code 0.
 #include <algorithm>
 
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/drop_files.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "fuzz/fuzz_targets.h"

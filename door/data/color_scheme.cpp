@@ -1,7 +1,7 @@
 // Color.Dat: the colour scheme's codec, its defaults and its one record.
 #include "door/data/color_scheme.h"
 
-#include "door/data/record_codec.h"
+#include "door/base/record_codec.h"
 #include "door/data/record_file.h"
 
 namespace bk {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "door/data/record_codec.h"
-#include "door/runtime/text.h"
+#include "door/base/record_codec.h"
+#include "door/base/text.h"
 
 namespace bk {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "door/data/record_codec.h"
+#include "door/base/record_codec.h"
 #include "door/data/record_file.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 namespace bk {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "door/runtime/door_log.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 
 namespace bk {
 namespace {

@@ -3,7 +3,7 @@
 // the names they have always used (`Colors`, `Protocols`, `ListingCount`, `CurrentListing`,
 // Settings()), which are references into the one `Records`. A new piece of the records' run
 // state is a new member here with its initial value, never a global of its own: a new session
-// then starts it afresh with everything else (see door/listings/door_state.h).
+// then starts it afresh with everything else (see door/app/door_state.h).
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "door/data/record_state.h"
 #include "door/runtime/door_log.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/log_sink.h"
 
 namespace bk {

@@ -19,11 +19,11 @@
 #include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 
 namespace bk {

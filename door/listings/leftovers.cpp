@@ -19,7 +19,7 @@
 #include "door/listings/edit_delete.h"
 #include "door/listings/entry_form.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/files.h"
 
 namespace bk {

@@ -26,7 +26,7 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/sysop_terminal.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"

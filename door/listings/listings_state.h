@@ -3,7 +3,7 @@
 // through the names they have always used (`IsSysop`, `CardsShown`, ...), which are references
 // into the one `Listings`. A new piece of the listings' run state is a new member here with its
 // initial value, never a global of its own: a new session then starts it afresh with everything
-// else (see door/listings/door_state.h).
+// else (see door/app/door_state.h).
 #pragma once
 
 #include <cstdint>
@@ -48,5 +48,9 @@ struct ListingsState {
 
 // The listings' state of the current run. Only a new session constructs it afresh.
 extern ListingsState Listings;
+
+// True when the caller counts as the sysop; decided once at start-up by the main menu (false
+// until then).
+extern bool& IsSysop;
 
 }  // namespace bk

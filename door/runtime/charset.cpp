@@ -8,7 +8,7 @@
 #include "door/runtime/call_state.h"
 #include "door/runtime/input.h"
 #include "door/runtime/serial_port.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/cp437.h"
 
 namespace bk {

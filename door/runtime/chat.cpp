@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "door/runtime/call_state.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"

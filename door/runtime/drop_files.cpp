@@ -7,7 +7,7 @@
 #include <span>
 
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/files.h"
 
 namespace bk {

@@ -6,15 +6,16 @@
 #include <string>
 
 #include "door/runtime/call_state.h"
+#include "door/runtime/chat.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/door_log.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/cp437.h"
 
 namespace bk {

@@ -54,8 +54,5 @@ void ShowCursor();
 // Ends the call with the time-expired message, as a key wait would, when no time is left.
 void EndIfTimeIsUp();
 
-// Chat (F10) and the shell (Alt+D) live in chat.cpp; the key handler calls them through these.
-void ChatMode();
-void DosShell();
 
 }  // namespace bk

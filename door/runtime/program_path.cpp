@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "platform/files.h"
 
 namespace bk {

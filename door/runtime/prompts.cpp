@@ -10,7 +10,7 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 namespace bk {
 namespace {

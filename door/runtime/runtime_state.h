@@ -3,7 +3,7 @@
 // Each unit reaches its members through the names it has always used (`Call`, `LocalScreen`, ...),
 // which are references into the one `Runtime`. A new piece of the runtime's run state is a new
 // member here with its initial value, never a global of its own: a new session then starts it
-// afresh with everything else (see door/listings/door_state.h).
+// afresh with everything else (see door/app/door_state.h).
 #pragma once
 
 #include <cstddef>

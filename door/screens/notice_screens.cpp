@@ -5,7 +5,7 @@
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "door/screens/art_blocks.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"

@@ -15,7 +15,7 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"

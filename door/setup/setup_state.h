@@ -2,7 +2,7 @@
 // names they have always used (`SetupQuit`), which are references into the one `SetupRun`. A new
 // piece of the setup's run state is a new member here with its initial value, never a global of
 // its own: a new session then starts it afresh with everything else (see
-// door/listings/door_state.h).
+// door/app/door_state.h).
 #pragma once
 
 namespace bk {

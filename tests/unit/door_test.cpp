@@ -7,9 +7,9 @@
 #include <regex>
 #include <sstream>
 
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 #include "door/runtime/call_state.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"

@@ -7,9 +7,9 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "tools/common/tool_console.h"
 
 namespace bk {

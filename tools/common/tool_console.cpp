@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 
 namespace bk {
 

@@ -4,7 +4,7 @@
 // become markup or script.
 #include <string>
 
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "tools/export/web_export.h"
 
 namespace bk {

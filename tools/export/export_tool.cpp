@@ -9,7 +9,7 @@
 
 #include "door/data/record_file.h"
 #include "door/runtime/drop_files.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "tools/common/tool_console.h"
 #include "tools/export/web_export.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 
 namespace bk {
 

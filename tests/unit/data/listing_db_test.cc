@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "door/data/record_codec.h"
+#include "door/base/record_codec.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/door_test.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 

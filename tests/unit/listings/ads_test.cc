@@ -18,7 +18,7 @@
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/program_path.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {

@@ -7,7 +7,7 @@
 #include "door/listings/edit_delete.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "tests/unit/door_test.h"

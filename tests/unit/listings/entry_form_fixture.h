@@ -12,7 +12,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
 #include "door/listings/listing_card.h"
-#include "door/listings/main_menu.h"
+#include "door/app/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"

@@ -13,7 +13,7 @@
 #include "door/data/listing_db.h"
 #include "door/listings/listing_card.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "platform/hangup_signals.h"

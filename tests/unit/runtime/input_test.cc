@@ -7,7 +7,7 @@
 
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"

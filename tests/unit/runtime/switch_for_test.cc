@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 
 namespace bk {
 namespace {

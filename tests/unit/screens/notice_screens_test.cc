@@ -3,7 +3,7 @@
 
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "tests/unit/screens/screens_test_util.h"

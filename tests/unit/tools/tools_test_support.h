@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "door/data/listing_db.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
 

@@ -1,6 +1,6 @@
 // The record codecs against the file formats: every field at its byte offset, little-endian,
 // texts as a length byte followed by their capacity.
-#include "door/data/record_codec.h"
+#include "door/base/record_codec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The door's Linux options: --help, --version, and the refusal of any other "--" argument.
-#include "door/listings/door_options.h"
+#include "door/app/door_options.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 
 #include <memory>
 
@@ -6,20 +6,12 @@
 #include "door/data/services_store.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/listings_state.h"
-#include "door/listings/main_menu.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
 #include "door/setup/setup_state.h"
 
 namespace bk {
-
-ListingsState Listings;
-
-// The names the units use, bound once to the members: a state constructed afresh in the same
-// place keeps them valid.
-bool& IsSysop = Listings.is_sysop;
-int16_t& CardsShown = Listings.cards_shown;
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 
 #include <filesystem>
 #include <memory>
@@ -11,12 +11,12 @@
 #include "door/data/settings.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/listings_state.h"
-#include "door/listings/main_menu.h"
+#include "door/app/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/runtime_state.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "door/listings/door_main.h"
+#include "door/app/door_main.h"
 
 namespace bk {
 namespace {

@@ -1,11 +1,11 @@
 // Little-endian numbers and length-prefixed texts at fixed offsets.
-#include "door/data/record_codec.h"
+#include "door/base/record_codec.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 namespace bk {
 namespace {

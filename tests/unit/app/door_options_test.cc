@@ -1,6 +1,6 @@
 // The door's Linux options: --help and --version answer, any other "--" argument is refused, and
 // the DOS command line passes through untouched.
-#include "door/listings/door_options.h"
+#include "door/app/door_options.h"
 
 #include <gtest/gtest.h>
 

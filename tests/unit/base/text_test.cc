@@ -1,6 +1,6 @@
 // Number and text conversions: TextToInt's lenient rule, ParseWholeNumber's strict one, and the
 // case and centring helpers.
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 #include <gtest/gtest.h>
 

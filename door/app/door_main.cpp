@@ -1,6 +1,6 @@
 // The door process: the real platform installed into the environment, the sysop's console placed
 // where it cannot collide with the caller's line, then the door run.
-#include "door/listings/door_main.h"
+#include "door/app/door_main.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,12 +13,12 @@
 #include <memory>
 #include <sstream>
 
-#include "door/listings/main_menu.h"
+#include "door/app/main_menu.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 namespace bk {
 namespace {

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "door/listings/door_main.h"
-#include "door/listings/door_options.h"
+#include "door/app/door_main.h"
+#include "door/app/door_options.h"
 
 #ifndef BK_BUILD_VERSION
 #define BK_BUILD_VERSION "unknown"

@@ -1,5 +1,5 @@
 // Where the sysop's console goes: never onto a terminal that may be the caller's line.
-#include "door/listings/door_main.h"
+#include "door/app/door_main.h"
 
 #include <gtest/gtest.h>
 #include <pty.h>

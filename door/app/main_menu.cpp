@@ -1,6 +1,6 @@
 // The door's main program: start-up in its fixed order, the title, the main menu loop, the exit
 // banner.
-#include "door/listings/main_menu.h"
+#include "door/app/main_menu.h"
 
 #include <algorithm>
 #include <string>
@@ -13,7 +13,7 @@
 #include "door/data/settings.h"
 #include "door/listings/add_listing.h"
 #include "door/listings/edit_delete.h"
-#include "door/listings/door_state.h"
+#include "door/app/door_state.h"
 #include "door/listings/leftovers.h"
 #include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
@@ -22,17 +22,18 @@
 #include "door/runtime/charset.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
 #include "door/setup/setup_menu.h"
+#include "door/listings/listings_state.h"
 #include "generated/version.h"
 
 namespace bk {

@@ -1,4 +1,4 @@
-#include "door/runtime/ending.h"
+#include "door/base/ending.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
 // Conversions between numbers and text, case changes and centring. Shared by the door and the
 // maintenance tools.
-#include "door/runtime/text.h"
+#include "door/base/text.h"
 
 #include <algorithm>
 

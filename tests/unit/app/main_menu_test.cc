@@ -1,6 +1,6 @@
 // The main program: start-up order and its decisions (sysop, look, the door's 30 minutes), the
 // local status lines, the main menu in both looks and its key sets, the exit banner.
-#include "door/listings/main_menu.h"
+#include "door/app/main_menu.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/screens/color_roles.h"
+#include "door/listings/listings_state.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
