@@ -188,8 +188,14 @@ FileStatus ProbeFile(const std::string& path) {
 }
 
 FileStatus ReadAt(const std::string& path, int64_t offset, void* buf, size_t n) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), kProbeFlags);
   if (fd < 0) return Failed("open", false);
+  // Only a regular file holds records: a FIFO or a device in its place is never read.
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return FileStatus{kDosAccessDenied, "open"};
+  }
   FileStatus status;
   size_t done = 0;
   while (done < n) {

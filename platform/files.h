@@ -77,7 +77,8 @@ struct FileStatus {
 // The existence probe of a data file: ok when it opens for reading; dos_error 2 when it is
 // missing; any other failure keeps its own number (a folder of that name is 5, as on DOS).
 FileStatus ProbeFile(const std::string& path);
-// Opens the existing file, reads exactly n bytes at offset, closes it. A short read is 100.
+// Opens the existing file, reads exactly n bytes at offset, closes it. A short read is 100;
+// anything but a regular file in its place (a FIFO, a device, a folder) is 5, met at once.
 FileStatus ReadAt(const std::string& path, int64_t offset, void* buf, size_t n);
 // Opens the existing file (never creates it), writes n bytes at offset in one positioned write,
 // closes it.

@@ -492,14 +492,10 @@ static_assert(kUsersSecurityOffset < kUsersRecordSize);
 // Reads `size` bytes at `offset`; false on any failure, a short read included. Anything but a
 // regular file in the file's place counts as opened and unreadable.
 bool ReadRecord(const std::string& path, long offset, uint8_t* buffer, size_t size, bool* opened) {
-  bool special = false;
-  std::FILE* file = OpenRegularFile(path, &special);
-  *opened = file != nullptr || special;
-  if (file == nullptr) return false;
-  bool ok = offset >= 0 && std::fseek(file, offset, SEEK_SET) == 0 &&
-            std::fread(buffer, 1, size, file) == size;
-  if (std::fclose(file) != 0) ok = false;
-  return ok;
+  const FileStatus status =
+      offset < 0 ? FileStatus{kDosReadError, "read"} : ReadAt(path, offset, buffer, size);
+  *opened = status.dos_error != kDosFileNotFound && status.dos_error != kDosPathNotFound;
+  return status.ok();
 }
 
 }  // namespace
