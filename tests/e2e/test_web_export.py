@@ -344,7 +344,7 @@ class ExportPageTest(unittest.TestCase):
                         str(record["Nodes"]), record["City"], record["State"], record["Hours"],
                         record["BaudText"], record["OnlineStorage"], record["Networks"],
                         record["SysopName"], record["SoftwareText"], pay, record["Support"],
-                        None, ad, record["InfoBy"]]
+                        None, ad, record["InfoBy"], "None!"]
             comments = [record["Comment%d" % i] for i in range(1, 6)
                         if record["Comment%d" % i]] or ["None!"]
             self.assertEqual(comments, cells[14].split("\n"), record["BoardName"])
