@@ -22,6 +22,10 @@ namespace bk {
 namespace {
 
 namespace L = listing_layout;
+
+// The store logs why in the door's log.
+constexpr const char* kServicesNotSaved =
+    "its services were not saved: BrdKeep.Svc could not be written (the door's log says why)";
 using directory::AsciiLower;
 using directory::TrimBlanks;
 
@@ -439,7 +443,9 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
         continue;
       }
       WriteListing(plan.listing);
-      WriteServices(Env.working_folder, plan.listing, plan.services);
+      if (!WriteServices(Env.working_folder, plan.listing, plan.services)) {
+        summary.lines.push_back(plan.label + ": " + kServicesNotSaved);
+      }
       ++summary.updated;
       continue;
     }
@@ -458,7 +464,9 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
     }
     plan.listing.RecordNumber = static_cast<int16_t>(next++);
     WriteListing(plan.listing);
-    if (!plan.services.Empty()) WriteServices(Env.working_folder, plan.listing, plan.services);
+    if (!plan.services.Empty() && !WriteServices(Env.working_folder, plan.listing, plan.services)) {
+      summary.lines.push_back(plan.label + ": " + kServicesNotSaved);
+    }
     ++summary.added;
   }
   return summary;
