@@ -32,5 +32,8 @@ echo "running the transfer-end figures" >&2
 rm -f "$out/web_export.json"
 echo "running the web export figures" >&2
 /usr/bin/python3 "$here/web_export_bench.py" "$build" >"$out/web_export.json"
+rm -f "$out/directory_import.json"
+echo "running the directory import figures" >&2
+/usr/bin/python3 "$here/directory_import_bench.py" "$build" >"$out/directory_import.json"
 
 /usr/bin/python3 "$here/table.py" "$out"

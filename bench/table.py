@@ -180,6 +180,13 @@ def main():
               "%.0f" % w["both_ms"], "page alone / JSON alone (ms)",
               "%.0f / %.0f" % (w["html_ms"], w["json_ms"]),
               "page %.1f MB, JSON %.1f MB" % (w["html_bytes"] / 1e6, w["json_bytes"] / 1e6))
+    imported = os.path.join(folder, "directory_import.json")
+    if os.path.exists(imported):
+        with open(imported) as f:
+            d = json.load(f)
+        t.add("boardkeep-import of a bbslist.csv of %d boards into a new list (ms)" % d["boards"],
+              "%.0f" % d["add_ms"], "the same file again, all matched (ms)",
+              "%.0f" % d["again_ms"], "median of %d runs" % d["runs"])
     t.print("Benchmarks on %d cores (in-process: Google Benchmark's mean per iteration;"
             " whole-process: median of %d runs, %d for the L menus, one '?' run)"
             % (os.cpu_count(), whole["runs"], whole["menu_runs"]))

@@ -400,7 +400,8 @@ class DebianPackageTest(InstalledDoorTestCase):
         usr = os.path.join(unpacked, "usr")
         programs = sorted(os.listdir(os.path.join(usr, "bin")))
         self.assertEqual(programs, ["boardkeep", "boardkeep-convmid", "boardkeep-convold",
-                                    "boardkeep-export", "boardkeep-listimport"])
+                                    "boardkeep-export", "boardkeep-import",
+                                    "boardkeep-listimport"])
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", LANG="C.UTF-8", MANPAGER="cat",
                    PAGER="cat")
         for program in programs:

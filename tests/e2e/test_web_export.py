@@ -170,8 +170,11 @@ class ExportCommandTest(unittest.TestCase):
                    "max_baud": "MaxBaud", "status": "Status"}
         for record, obj in zip(records, exported):
             name = record["BoardName"]
-            self.assertEqual(set(texts) | set(numbers) | {"pay_required", "comments", "ad_file"},
+            self.assertEqual(set(texts) | set(numbers) |
+                             {"pay_required", "comments", "ad_file", "services", "web", "email"},
                              set(obj), name)
+            # No services store beside the list: no listing has services.
+            self.assertEqual(([], "", ""), (obj["services"], obj["web"], obj["email"]), name)
             for key, field in list(texts.items()) + list(numbers.items()):
                 self.assertEqual(record[field], obj[key], "%s: %s" % (name, key))
             self.assertEqual(record["PayRequired"] == 1, obj["pay_required"], name)
@@ -344,7 +347,7 @@ class ExportPageTest(unittest.TestCase):
                         str(record["Nodes"]), record["City"], record["State"], record["Hours"],
                         record["BaudText"], record["OnlineStorage"], record["Networks"],
                         record["SysopName"], record["SoftwareText"], pay, record["Support"],
-                        None, ad, record["InfoBy"]]
+                        None, ad, record["InfoBy"], "None!"]
             comments = [record["Comment%d" % i] for i in range(1, 6)
                         if record["Comment%d" % i]] or ["None!"]
             self.assertEqual(comments, cells[14].split("\n"), record["BoardName"])

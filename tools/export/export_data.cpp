@@ -5,6 +5,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
+#include "door/base/text.h"
 #include "door/runtime/environment.h"
 #include "platform/cp437.h"
 #include "tools/export/web_export.h"
@@ -74,10 +75,52 @@ std::string EscapeHtml(std::string_view text) {
   return out;
 }
 
-std::string ListingsJson(const std::vector<ListingRecord>& listings) {
+std::vector<ListingServices> LiveServices(const std::vector<ListingRecord>& listings,
+                                          const AllServices& stored) {
+  std::vector<ListingServices> services;
+  services.reserve(listings.size());
+  for (const ListingRecord& r : listings) {
+    const ServicesRead read = stored.For(r);
+    services.push_back(read.known == ServicesKnown::kKnown ? read.services : ListingServices{});
+  }
+  return services;
+}
+
+DirectoryBoard ListingDirectoryBoard(const ListingRecord& r, const ListingServices& services) {
+  DirectoryBoard board;
+  board.name = Cp437ToUtf8(TrimSpaces(r.BoardName));
+  board.sysop = Cp437ToUtf8(TrimSpaces(r.SysopName));
+  const std::string city = TrimSpaces(r.City);
+  const std::string state = TrimSpaces(r.State);
+  board.location = Cp437ToUtf8(city.empty() || state.empty() ? city + state : city + ", " + state);
+  board.software = Cp437ToUtf8(TrimSpaces(r.SoftwareName));
+  board.phone = Cp437ToUtf8(TrimSpaces(r.PhoneText));
+  for (const std::string& line : r.Comment) {
+    if (!TrimSpaces(line).empty()) board.description.push_back(Cp437ToUtf8(TrimSpaces(line)));
+  }
+  board.nodes = r.Nodes > 0 ? r.Nodes : 0;
+  board.web = services.web;
+  board.email = services.email;
+  const struct {
+    ServiceProtocol protocol;
+    const std::string& host;
+    int port;
+  } kinds[] = {{ServiceProtocol::kTelnet, services.telnet_host, services.telnet_port},
+               {ServiceProtocol::kSsh, services.ssh_host, services.ssh_port},
+               {ServiceProtocol::kRlogin, services.rlogin_host, services.rlogin_port}};
+  for (const auto& kind : kinds) {
+    if (!kind.host.empty()) board.services.push_back({kind.protocol, kind.host, kind.port});
+  }
+  return board;
+}
+
+std::string ListingsJson(const std::vector<ListingRecord>& listings,
+                         const std::vector<ListingServices>& services) {
   using Json = nlohmann::ordered_json;
   Json all = Json::array();
-  for (const ListingRecord& r : listings) {
+  for (size_t i = 0; i < listings.size(); ++i) {
+    const ListingRecord& r = listings[i];
+    const ListingServices known = i < services.size() ? services[i] : ListingServices{};
     Json comments = Json::array();
     for (const std::string& line : r.Comment) comments.push_back(Cp437ToUtf8(line));
     Json o;
@@ -107,6 +150,21 @@ std::string ListingsJson(const std::vector<ListingRecord>& listings) {
     o["ad_file"] = HasAd(r) ? Json(Cp437ToUtf8(r.AdFile)) : Json(nullptr);
     o["info_by"] = Cp437ToUtf8(r.InfoBy);
     o["status"] = r.Status;
+    Json listed = Json::array();
+    const struct {
+      const char* protocol;
+      const std::string& host;
+      int port;
+    } kinds[] = {{"telnet", known.telnet_host, known.telnet_port},
+                 {"ssh", known.ssh_host, known.ssh_port},
+                 {"rlogin", known.rlogin_host, known.rlogin_port}};
+    for (const auto& kind : kinds) {
+      if (kind.host.empty()) continue;
+      listed.push_back({{"protocol", kind.protocol}, {"host", kind.host}, {"port", kind.port}});
+    }
+    o["services"] = std::move(listed);
+    o["web"] = known.web;
+    o["email"] = known.email;
     all.push_back(std::move(o));
   }
   return all.dump(2) + "\n";

@@ -161,6 +161,7 @@ constexpr Column kColumns[] = {
     {"Comments", Kind::kText},
     {"Attached File", Kind::kText},
     {"Info By", Kind::kText},
+    {"Internet", Kind::kText},
 };
 
 std::string Html(std::string_view cp437) { return EscapeHtml(Cp437ToUtf8(cp437)); }
@@ -177,7 +178,56 @@ void NumberCell(std::string& out, int64_t value) {
   out += "</td>";
 }
 
-void Row(std::string& out, const ListingRecord& r) {
+// A host as a URL holds it: an IPv6 literal in brackets.
+std::string UrlHost(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+void Link(std::string& out, std::string_view href, std::string_view text) {
+  out += "<a href=\"";
+  out += EscapeHtml(href);
+  out += "\" rel=\"noopener noreferrer\">";
+  out += EscapeHtml(text);
+  out += "</a>";
+}
+
+// The listing's services, one a line: telnet and SSH as links a terminal program opens, rlogin
+// as text (browsers know no rlogin: links), the web address as a link, the e-mail as text. The
+// store keeps only values that passed its checks, which allow no blank, quote or control byte.
+void ServicesCell(std::string& out, const ListingServices& s) {
+  out += "<td class=nw>";
+  bool any = false;
+  auto next = [&] {
+    if (any) out += "<br>";
+    any = true;
+  };
+  if (!s.telnet_host.empty()) {
+    next();
+    const std::string address = UrlHost(s.telnet_host) + ":" + std::to_string(s.telnet_port);
+    Link(out, "telnet://" + address, "telnet " + address);
+  }
+  if (!s.ssh_host.empty()) {
+    next();
+    const std::string address = UrlHost(s.ssh_host) + ":" + std::to_string(s.ssh_port);
+    Link(out, "ssh://" + address, "ssh " + address);
+  }
+  if (!s.rlogin_host.empty()) {
+    next();
+    out += EscapeHtml("rlogin " + UrlHost(s.rlogin_host) + ":" + std::to_string(s.rlogin_port));
+  }
+  if (!s.web.empty()) {
+    next();
+    Link(out, s.web, s.web);
+  }
+  if (!s.email.empty()) {
+    next();
+    out += EscapeHtml(s.email);
+  }
+  if (!any) out += "None!";
+  out += "</td>";
+}
+
+void Row(std::string& out, const ListingRecord& r, const ListingServices& services) {
   // What the search box looks through: the texts of the door's seven text searches, one a line
   // so that no typed word can match across two of them.
   const std::string* searched[] = {&r.AreaCode, &r.Exchange, &r.BoardName,   &r.SysopName,
@@ -219,6 +269,7 @@ void Row(std::string& out, const ListingRecord& r) {
   out += "</td>";
   Cell(out, HasAd(r) ? std::string_view(r.AdFile) : std::string_view("None!"));
   Cell(out, r.InfoBy);
+  ServicesCell(out, services);
   out += "</tr>\n";
 }
 
@@ -231,7 +282,7 @@ std::string TimeText(const char* format, const std::tm& tm) {
 }  // namespace
 
 std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string_view board_name,
-                         std::time_t exported_at) {
+                         std::time_t exported_at, const std::vector<ListingServices>& services) {
   std::tm utc{};
   std::tm local{};
   gmtime_r(&exported_at, &utc);
@@ -275,7 +326,9 @@ std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string
     out += "</button></th>";
   }
   out += "</tr></thead>\n<tbody>\n";
-  for (const ListingRecord& r : listings) Row(out, r);
+  for (size_t i = 0; i < listings.size(); ++i) {
+    Row(out, listings[i], i < services.size() ? services[i] : ListingServices{});
+  }
   out += "</tbody>\n</table>\n</div>\n";
   out += "<button type=\"button\" id=\"more\" hidden>Show more</button>\n";
   if (listings.empty()) out += "<p class=\"empty\">The list is empty.</p>\n";

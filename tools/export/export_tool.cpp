@@ -12,6 +12,7 @@
 #include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "tools/common/tool_console.h"
+#include "tools/directory/directory_formats.h"
 #include "tools/export/web_export.h"
 
 namespace bk {
@@ -20,11 +21,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: boardkeep-export [--folder DIR] [--config FILE] [--html DIR] [--json FILE]\n"
+    "                        [--syncterm FILE] [--sbbslist FILE]\n"
     "  --folder DIR   the door's working folder, where BrdKeep.Dat is (default: this folder)\n"
     "  --config FILE  the door's configuration file; its board name heads the page\n"
     "  --html DIR     write the page DIR/index.html\n"
     "  --json FILE    write the listings as JSON to FILE\n"
-    "At least one of --html and --json is needed.\n";
+    "  --syncterm FILE  write the listings' services as a SyncTERM dialing directory\n"
+    "  --sbbslist FILE  write the listings as a Synchronet sbbslist.json\n"
+    "At least one of --html, --json, --syncterm and --sbbslist is needed.\n";
 
 FileStatus Failed(const char* operation, bool writing) {
   return FileStatus{DosErrorFromErrno(errno, writing), operation};
@@ -108,11 +112,13 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return std::nullopt;
-    std::string* target = a == "--html"     ? &options.html_dir
-                          : a == "--json"   ? &options.json_file
-                          : a == "--folder" ? &options.folder
-                          : a == "--config" ? &options.config
-                                            : nullptr;
+    std::string* target = a == "--html"       ? &options.html_dir
+                          : a == "--json"     ? &options.json_file
+                          : a == "--folder"   ? &options.folder
+                          : a == "--config"   ? &options.config
+                          : a == "--syncterm" ? &options.syncterm_file
+                          : a == "--sbbslist" ? &options.sbbslist_file
+                                              : nullptr;
     if (target == nullptr) {
       *error = "unknown option '" + a + "'";
       return std::nullopt;
@@ -127,8 +133,9 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     }
     *target = args[++i];
   }
-  if (options.html_dir.empty() && options.json_file.empty()) {
-    *error = "nothing to write: give --html DIR, --json FILE or both";
+  if (options.html_dir.empty() && options.json_file.empty() && options.syncterm_file.empty() &&
+      options.sbbslist_file.empty()) {
+    *error = "nothing to write: give --html DIR, --json FILE, --syncterm FILE or --sbbslist FILE";
     return std::nullopt;
   }
   return options;
@@ -151,6 +158,8 @@ int RunExport(const std::vector<std::string>& args) {
   o.html_dir = Absolute(o.html_dir);
   o.json_file = Absolute(o.json_file);
   o.config = Absolute(o.config);
+  o.syncterm_file = Absolute(o.syncterm_file);
+  o.sbbslist_file = Absolute(o.sbbslist_file);
 
   return RunTool([&] {
     std::string board_name;
@@ -161,15 +170,30 @@ int RunExport(const std::vector<std::string>& args) {
     }
     const std::time_t now = std::time(nullptr);
     const std::vector<ListingRecord> listings = ReadLiveListings();
+    const std::vector<ListingServices> services =
+        LiveServices(listings, ReadAllServices(Env.working_folder));
     if (!o.html_dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(o.html_dir, ec);
       if (ec) EndOnFileError(o.html_dir, FileStatus{DosErrorFromErrno(ec.value(), true), "mkdir"});
       const std::string page = (std::filesystem::path(o.html_dir) / "index.html").string();
-      EndOnFileError(page, WriteReplacing(page, ListingsPage(listings, board_name, now)));
+      EndOnFileError(page, WriteReplacing(page, ListingsPage(listings, board_name, now, services)));
     }
     if (!o.json_file.empty()) {
-      EndOnFileError(o.json_file, WriteReplacing(o.json_file, ListingsJson(listings)));
+      EndOnFileError(o.json_file, WriteReplacing(o.json_file, ListingsJson(listings, services)));
+    }
+    if (!o.syncterm_file.empty() || !o.sbbslist_file.empty()) {
+      std::vector<DirectoryBoard> boards;
+      boards.reserve(listings.size());
+      for (size_t i = 0; i < listings.size(); ++i) {
+        boards.push_back(ListingDirectoryBoard(listings[i], services[i]));
+      }
+      if (!o.syncterm_file.empty()) {
+        EndOnFileError(o.syncterm_file, WriteReplacing(o.syncterm_file, WriteSyncTermList(boards)));
+      }
+      if (!o.sbbslist_file.empty()) {
+        EndOnFileError(o.sbbslist_file, WriteReplacing(o.sbbslist_file, WriteSbbsListJson(boards)));
+      }
     }
   });
 }

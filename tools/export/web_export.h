@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "door/data/listing_record.h"
+#include "door/data/listing_services.h"
+#include "door/data/services_store.h"
 #include "platform/files.h"
+#include "tools/directory/board_directory.h"
 
 namespace bk {
 
@@ -28,13 +31,27 @@ std::string Cp437ToUtf8(std::string_view text);
 // and inside a quoted attribute.
 std::string EscapeHtml(std::string_view text);
 
+// The services known for each listing, in the listings' order: those saved with the listing,
+// else none (a row tied to another board, or a store that cannot be read, gives none).
+std::vector<ListingServices> LiveServices(const std::vector<ListingRecord>& listings,
+                                          const AllServices& stored);
+
 // The listings as a JSON array, one object a listing (field names in the README), UTF-8.
-std::string ListingsJson(const std::vector<ListingRecord>& listings);
+// `services` is empty (no services known) or holds one entry a listing.
+std::string ListingsJson(const std::vector<ListingRecord>& listings,
+                         const std::vector<ListingServices>& services = {});
 
 // The whole page: a header with the board's name (CP437; "" leaves the name out) and the time of
-// the export, the search controls, and a table of the listings with one row each.
+// the export, the search controls, and a table of the listings with one row each. `services` as
+// for ListingsJson; telnet and SSH hosts are links (telnet://, ssh://), so is the web address.
 std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string_view board_name,
-                         std::time_t exported_at);
+                         std::time_t exported_at,
+                         const std::vector<ListingServices>& services = {});
+
+// A listing and its services as the BBS directories list a board (texts in UTF-8): the
+// location "City, State", the software's name, the phone when it has one, the comment lines
+// that are not empty, the services telnet, SSH, rlogin in that order.
+DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing, const ListingServices& services);
 
 // Writes contents to a new file beside path (a hidden name in the same folder), gives it the
 // permissions a new file gets under the umask, flushes it to disk and renames it over path. On
@@ -46,10 +63,12 @@ FileStatus WriteReplacing(const std::string& path, std::string_view contents);
 std::string BoardNameFromConfig(const std::string& path);
 
 struct ExportOptions {
-  std::string html_dir;   // "" when no page is asked for
-  std::string json_file;  // "" when no JSON is asked for
-  std::string folder;     // "" for the working folder
-  std::string config;     // "" when no configuration file is given
+  std::string html_dir;       // "" when no page is asked for
+  std::string json_file;      // "" when no JSON is asked for
+  std::string syncterm_file;  // "" when no syncterm.lst is asked for
+  std::string sbbslist_file;  // "" when no sbbslist.json is asked for
+  std::string folder;         // "" for the working folder
+  std::string config;         // "" when no configuration file is given
 };
 
 // The options of the command line, or nullopt with *error saying what is wrong. `--help` gives
