@@ -61,6 +61,7 @@ struct Store {
   std::string path;
   pid_t pid = 0;
   bool reported = false;  // the store's trouble is in the log already
+  bool in_batch = false;  // a ServicesBatch holds a transaction open
 };
 Store Svc;
 
@@ -296,7 +297,9 @@ bool WriteServices(const std::string& folder, const ListingRecord& listing,
   if (opened == Opened::kMissing) return true;  // nothing stored, nothing to remove
   if (opened == Opened::kFailed) return false;
   const auto tie = static_cast<int64_t>(ListingTie(listing));
-  if (!Exec("BEGIN IMMEDIATE")) {
+  // Inside a batch a savepoint stands for the transaction, so that one failed listing takes
+  // back only its own rows.
+  if (!Exec(Svc.in_batch ? "SAVEPOINT one_listing" : "BEGIN IMMEDIATE")) {
     ReportDb("saving the services");
     return false;
   }
@@ -337,12 +340,37 @@ bool WriteServices(const std::string& folder, const ListingRecord& listing,
       ok = put.Step() == SQLITE_DONE;
     }
   }
+  if (Svc.in_batch) {
+    if (ok && Exec("RELEASE one_listing")) return true;
+    ReportDb("saving the services");
+    Exec("ROLLBACK TO one_listing");
+    Exec("RELEASE one_listing");
+    return false;
+  }
   if (!ok || !Exec("COMMIT")) {
     ReportDb("saving the services");
     Exec("ROLLBACK");
     return false;
   }
   return true;
+}
+
+ServicesBatch::ServicesBatch(const std::string& folder) {
+  if (Open(folder, true) != Opened::kOpen) return;
+  if (!Exec("BEGIN IMMEDIATE")) {
+    ReportDb("saving the services");
+    return;
+  }
+  Svc.in_batch = true;
+}
+
+ServicesBatch::~ServicesBatch() {
+  if (!Svc.in_batch) return;
+  Svc.in_batch = false;
+  if (!Exec("COMMIT")) {
+    ReportDb("saving the services");
+    Exec("ROLLBACK");
+  }
 }
 
 void ForgetServices(const std::string& folder, int16_t record) {

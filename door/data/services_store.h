@@ -48,6 +48,17 @@ ServicesRead ReadServices(const std::string& folder, const ListingRecord& listin
 bool WriteServices(const std::string& folder, const ListingRecord& listing,
                    const ListingServices& services);
 
+// Many WriteServices in one transaction, for a tool that saves thousands of listings at once: the
+// store is made when missing, and what the writes saved is committed when the batch ends. Each
+// write inside it still stands or falls alone. The caller holds ListingFileLock for its life.
+class ServicesBatch {
+ public:
+  explicit ServicesBatch(const std::string& folder);
+  ~ServicesBatch();
+  ServicesBatch(const ServicesBatch&) = delete;
+  ServicesBatch& operator=(const ServicesBatch&) = delete;
+};
+
 // Forgets the services and the check history of record `record` (its listing was deleted). The
 // caller holds ListingFileLock.
 void ForgetServices(const std::string& folder, int16_t record);

@@ -316,14 +316,14 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
   }
 
   // The list as it is now, and its services, read without the lock.
-  EnsureListingDatabase();
-  CountListings();
+  EnsureListingDatabase(Env.working_folder);
+  CountListings(Env.working_folder);
   const int decided_count = ListingCount;
   const AllServices stored = ReadAllServices(Env.working_folder);
   std::unordered_map<int, std::pair<ListingRecord, ListingServices>> existing;
   ListIndex index;
   {
-    ListingScan scan(ListingCount);
+    ListingScan scan(Env.working_folder, ListingCount);
     for (int32_t n = 1; n <= scan.Count(); ++n) {
       const ListingBytes* bytes = scan.Record(static_cast<int16_t>(n));
       if (bytes == nullptr) break;
@@ -408,18 +408,18 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
   }
   if (plans.empty()) return summary;
 
-  ListingFileLock lock(ListingFileLock::OnBusy::kGiveUp);
+  ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
   if (!lock.Held()) {
     summary.read = false;
     summary.lines.push_back("nothing written: BrdKeep.Dat stayed locked by another node for " +
                             WaitText(ListingLockWait()));
     return summary;
   }
-  CountListings();
+  CountListings(Env.working_folder);
   // Listings another node added since the list was read: a board among them is not added again.
   ListIndex added_meanwhile;
   if (ListingCount > decided_count) {
-    ListingScan scan(ListingCount);
+    ListingScan scan(Env.working_folder, ListingCount);
     for (int32_t n = decided_count + 1; n <= scan.Count(); ++n) {
       const ListingBytes* bytes = scan.Record(static_cast<int16_t>(n));
       if (bytes == nullptr) break;
@@ -433,16 +433,22 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
     }
   }
   int next = ListingCount + 1;
+  // The services of every listing written go into the store in one transaction.
+  std::optional<ServicesBatch> batch;
+  if (std::any_of(plans.begin(), plans.end(),
+                  [](const Plan& plan) { return plan.update || !plan.services.Empty(); })) {
+    batch.emplace(Env.working_folder);
+  }
   for (Plan& plan : plans) {
     if (plan.update) {
-      if (!ListingUnchanged(plan.seen)) {
+      if (!ListingUnchanged(Env.working_folder, plan.seen)) {
         ++summary.skipped;
         summary.lines.push_back("skipped " + plan.label + ": listing " +
                                 std::to_string(plan.seen.RecordNumber) +
                                 " was changed on another node meanwhile");
         continue;
       }
-      WriteListing(plan.listing);
+      WriteListing(Env.working_folder, plan.listing);
       if (!WriteServices(Env.working_folder, plan.listing, plan.services)) {
         summary.lines.push_back(plan.label + ": " + kServicesNotSaved);
       }
@@ -463,7 +469,7 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
       continue;
     }
     plan.listing.RecordNumber = static_cast<int16_t>(next++);
-    WriteListing(plan.listing);
+    WriteListing(Env.working_folder, plan.listing);
     if (!plan.services.Empty() && !WriteServices(Env.working_folder, plan.listing, plan.services)) {
       summary.lines.push_back(plan.label + ": " + kServicesNotSaved);
     }

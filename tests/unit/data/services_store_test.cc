@@ -108,6 +108,29 @@ TEST_F(ServicesStoreTest, SavedServicesReadBackForTheirListingOnly) {
   EXPECT_TRUE(StoreLines().empty());
 }
 
+// A batch holds its writes in one transaction: another connection sees none of them until the
+// batch ends, then all of them; a write inside it that fails the checks takes nothing with it.
+TEST_F(ServicesStoreTest, ABatchCommitsItsWritesTogetherWhenItEnds) {
+  const ListingRecord a = Board(3, "Alpha BBS", "(111) 222-3333");
+  const ListingRecord b = Board(4, "Bravo BBS", "(111) 222-4444");
+  ListingServices bad = Services("bravo.example.com");
+  bad.ssh_port = 0;
+  {
+    const ServicesBatch batch(Folder());
+    ASSERT_TRUE(WriteServices(Folder(), a, Services("alpha.example.com")));
+    EXPECT_FALSE(WriteServices(Folder(), b, bad));
+    ASSERT_TRUE(WriteServices(Folder(), b, Services("bravo.example.com")));
+    EXPECT_EQ("0", Query("SELECT count(*) FROM listing_service"));
+  }
+  EXPECT_EQ("2", Query("SELECT count(*) FROM listing_service"));
+  EXPECT_EQ(Services("alpha.example.com"), ReadServices(Folder(), a).services);
+  EXPECT_EQ(Services("bravo.example.com"), ReadServices(Folder(), b).services);
+  // After the batch each write is its own transaction again.
+  ASSERT_TRUE(WriteServices(Folder(), a, ListingServices{}));
+  EXPECT_EQ("1", Query("SELECT count(*) FROM listing_service"));
+  EXPECT_TRUE(StoreLines().empty());
+}
+
 TEST_F(ServicesStoreTest, ARowShowsOnlyWhileTheListingIsTheOneItWasSavedWith) {
   const ListingRecord saved = Board(5, "Alpha BBS", "(111) 222-3333", "Ann Other");
   ASSERT_TRUE(WriteServices(Folder(), saved, Services("alpha.example.com")));
