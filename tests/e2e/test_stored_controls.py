@@ -15,8 +15,9 @@ from test_transfers import ZRQINIT, TransferTestCase, unzip_member
 HOSTILE = "\x1b[2J\x1b]0;x\x07\x1b[6n\x01\x7f\u2591"
 SHOWN = "Evil.[2J.]0;x..[6n..\u2591"
 TEXTS = [name for name, _, kind, _ in listing_file.FIELDS if kind == "s"]
-# What the door itself sends: colours, cursor moves, line erase and the clear.
-DOOR_SEQUENCES = re.compile(rb"\x1b\[2J\x1b\[H|\x1b\[[0-9;]*[mHACDK]")
+# What the door itself sends: colours, cursor moves, line erase, the clear, and the cursor shown
+# again as the door ends.
+DOOR_SEQUENCES = re.compile(rb"\x1b\[2J\x1b\[H|\x1b\[[0-9;]*[mHACDK]|\x1b\[\?25h")
 
 
 def hostile_listing():
@@ -45,6 +46,13 @@ class StoredControlsTest(TransferTestCase):
         door.caller.send(" ")
         door.wait_for_caller("Quit to BBS")
         return door
+
+    def sent_since(self, door, mark):
+        """All the door sent the caller after mark, read once the door has ended: a screen that
+        shows may still be mid-way through its last colour change, whose cut-off start would
+        look like a stray ESC."""
+        self.assertFalse(door.alive())
+        return bytes(door.caller.screen.raw[mark:])
 
     def wait_card(self, door):
         screen = door.caller.screen
@@ -77,11 +85,11 @@ class StoredControlsTest(TransferTestCase):
                 door.caller.send("N")
                 self.wait_search_menu(door)
                 door.caller.send("Q")
-                seen = bytes(door.caller.screen.raw[mark:])
+                self.quit(door)
+                seen = self.sent_since(door, mark)
                 self.assertEqual(stray_controls(seen), [])
                 self.assertNotIn(b"\x1b[6n", seen)  # the terminal was never asked to answer
                 self.assertIn(b"\x1b[", seen)  # the door's own colours went out
-                self.quit(door)
 
     def test_a_caller_without_ansi_gets_no_escape_at_all(self):
         door = self.start_answering_caller(False, graphics_mode="NG")
@@ -89,11 +97,10 @@ class StoredControlsTest(TransferTestCase):
         door.caller.send("B")
         self.wait_card(door)
         door.caller.send("N")
-        door.wait_for_caller("Quit to BBS")
-        seen = bytes(door.caller.screen.raw[mark:])
+        self.quit(door)
+        seen = self.sent_since(door, mark)
         self.assertEqual(stray_controls(seen), [])
         self.assertNotIn(b"\x1b", seen)
-        self.quit(door)
 
     def test_the_downloaded_list_holds_no_control_bytes(self):
         door = self.start_answering_caller(True)
