@@ -340,4 +340,6 @@ bool SaveDoorSettings(const DoorSettings& settings) {
 
 void ResetDoorSettings() { held = DoorSettings{}; }
 
+void UseDoorSettings(const DoorSettings& settings) { held = settings; }
+
 }  // namespace bk

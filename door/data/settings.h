@@ -77,5 +77,7 @@ void LoadDoorSettings();
 bool SaveDoorSettings(const DoorSettings& settings);
 // The defaults, as before start-up reads the file.
 void ResetDoorSettings();
+// The run's settings become `settings`, with no file read or written (tests).
+void UseDoorSettings(const DoorSettings& settings);
 
 }  // namespace bk

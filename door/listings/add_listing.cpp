@@ -16,6 +16,7 @@
 #include "door/listings/entry_form.h"
 #include "door/listings/leftovers.h"
 #include "door/listings/listing_card.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/ending.h"
@@ -400,6 +401,8 @@ void EnterListingDetails() {
     UseUserInputColor();
     ReadLine(line, 60);
   }
+  // The board's Internet services, after what every listing is asked.
+  if (InternetRowsOn()) AskAllServices(CurrentServices);
 
   // The listing carries its owner before anything of it can reach the file: the ad upload
   // writes it as soon as the ad's name is accepted.

@@ -7,6 +7,7 @@
 #include <regex>
 #include <sstream>
 
+#include "door/data/settings.h"
 #include "door/listings/door_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/ending.h"
@@ -30,6 +31,12 @@ void DoorTest::SetUp() {
   Env.log_target.clear();  // no log unless a test asks for one
   ResetDoorState();
   Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
+}
+
+void DoorTest::SetInternetRows(bool on) {
+  DoorSettings settings = Settings();
+  settings.internet_rows = on;
+  UseDoorSettings(settings);
 }
 
 void DoorTest::TearDown() {

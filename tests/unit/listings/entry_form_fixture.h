@@ -62,6 +62,7 @@ class ListingFileTest : public DoorTest {
     DoorTest::SetUp();
     Call.LogonTime = clock_.SecondsSinceMidnight();
     Call.UserName = "Joe Caller";
+    SetInternetRows(false);
   }
 
   std::filesystem::path FilePath() const { return dir_ / kListingFileName; }
