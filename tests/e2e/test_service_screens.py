@@ -9,6 +9,7 @@ import os
 import subprocess
 import unittest
 
+from harness import write_internet_rows
 from test_terminals import settle
 from test_transfers import LOOKS, ZRQINIT, TransferTestCase, unzip_member
 
@@ -19,12 +20,8 @@ DETAILS = ["", "", "", "Net Harbour", "Sam Sysop", "2", "Salem", "OR", "24 hours
            "14400", "100 MB", "FidoNet", "Maximus", "3.0", "IBM"]
 
 
-def write_rows(folder, on):
-    with open(os.path.join(folder, "BoardKeep.ini"), "w", encoding="ascii") as f:
-        f.write("[internet]\nrows = %s\n" % ("on" if on else "off"))
-
-
 class ServiceScreensTest(TransferTestCase):
+    internet_rows = "on"
 
     def step(self, door, keys, ready, what):
         """Sends keys, waits until `ready` holds on the ANSI-BBS terminal, lets the screen settle
@@ -45,7 +42,7 @@ class ServiceScreensTest(TransferTestCase):
         door.caller.send("".join(a + "\r" for a in DETAILS) + "N" + "\r" * 5)
 
     def start_with_rows(self, extended, on):
-        write_rows(self.folder, on)
+        write_internet_rows(self.folder, "on" if on else "off")
         for name in ("BrdKeep.Dat", "BrdKeep.Svc"):
             if os.path.exists(self.path(name)):
                 os.remove(self.path(name))
