@@ -85,6 +85,12 @@ int16_t FindNumber(const std::string& phone, int16_t except) {
   return n == except ? 0 : n;
 }
 
+// A listing without a telephone number is reached through its services: while the Internet
+// rows are on, numberless listings are never duplicates of one another.
+bool NumberIsTested(const ListingRecord& listing) {
+  return !InternetRowsOn() || HasPhoneNumber(listing);
+}
+
 void ListFullNotice() {
   DoorLog(LogKind::kRefusedSave, "add refused: the list is full; nothing was saved");
   DoorNewLine();
@@ -181,7 +187,9 @@ void SaveNewListing() {
         Marker.Remove();
       }
       Add.duplicate =
-          FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0);
+          NumberIsTested(CurrentListing)
+              ? FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0)
+              : 0;
       if (Add.duplicate != 0) {
         outcome = Outcome::kDuplicate;
       } else if (!Add.claimed) {
@@ -306,7 +314,7 @@ void EnterPhoneNumber(int16_t target) {
 void FindDuplicateNumber() {
   CountListings();
   Add.phone = CurrentListing.PhoneText;
-  const int16_t n = FindNumber(Add.phone, 0);
+  const int16_t n = NumberIsTested(CurrentListing) ? FindNumber(Add.phone, 0) : 0;
   if (n != 0) {
     Add.duplicate = n;
     Add.duplicate_found = true;

@@ -10,6 +10,7 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/services_store.h"
+#include "door/listings/add_listing.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/entry_form.h"
 #include "door/listings/list_download.h"
@@ -18,6 +19,7 @@
 #include "door/listings/service_rows.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
+#include "tests/unit/listings/entry_form_fixture.h"
 #include "tests/unit/listings/listing_card_fixture.h"
 
 namespace bk::card_test {
@@ -352,3 +354,30 @@ TEST_F(ServiceScreensTest, DownloadKeyPacksTheSyncTermListInPlaceOfTheText) {
 
 }  // namespace
 }  // namespace bk::card_test
+
+namespace bk::form_test {
+namespace {
+
+class NumberlessAddTest : public ListingFileTest {};
+
+// Boards reached only through their services have no telephone number: with the Internet rows
+// on, two of them are no duplicates; with the rows off the add refuses the second as it did.
+TEST_F(NumberlessAddTest, NumberlessListingsAreNoDuplicatesWhileTheRowsAreOn) {
+  for (bool rows : {true, false}) {
+    SCOPED_TRACE(rows ? "rows on" : "rows off");
+    SetInternetRows(rows);
+    WriteDatabase({Listing("Old Board", "Joe Caller")});
+    for (const char* board : {"First Online", "Second Online"}) {
+      AddAnswers a;
+      a.board = board;
+      // Rows on: Enter at the three hosts, the web address and the e-mail, then the ad question.
+      a.ad = rows ? "\r\r\r\r\rN" : "N";
+      RunWithKeys(NumberKeys("", "", "") + a.Keys() + "XY", [] { AddListing(); });
+    }
+    CountListings();
+    EXPECT_EQ(rows ? 3 : 2, ListingCount);
+  }
+}
+
+}  // namespace
+}  // namespace bk::form_test
