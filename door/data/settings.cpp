@@ -339,4 +339,6 @@ bool SaveDoorSettings(const std::string& folder, const DoorSettings& settings) {
 }
 
 
+void UseDoorSettings(const DoorSettings& settings) { held = settings; }
+
 }  // namespace bk

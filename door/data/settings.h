@@ -75,5 +75,7 @@ void LoadDoorSettings(const std::string& folder);
 // SaveSettings into `folder`; on success the run's settings become `settings`, on
 // failure one log line. True when saved.
 bool SaveDoorSettings(const std::string& folder, const DoorSettings& settings);
+// The run's settings become `settings`, with no file read or written (tests).
+void UseDoorSettings(const DoorSettings& settings);
 
 }  // namespace bk

@@ -17,6 +17,7 @@
 #include "door/listings/leftovers.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/listings_state.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/base/ending.h"
@@ -67,6 +68,12 @@ int16_t FindNumber(const std::string& phone, int16_t except) {
     });
   } while (n != 0 && n == except && n < ListingCount);
   return n == except ? 0 : n;
+}
+
+// A listing without a telephone number is reached through its services: while the Internet
+// rows are on, numberless listings are never duplicates of one another.
+bool NumberIsTested(const ListingRecord& listing) {
+  return !InternetRowsOn() || HasPhoneNumber(listing);
 }
 
 void ListFullNotice() {
@@ -165,7 +172,9 @@ void SaveNewListing() {
         Marker.Remove();
       }
       Add.duplicate =
-          FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0);
+          NumberIsTested(CurrentListing)
+              ? FindNumber(CurrentListing.PhoneText, Add.claimed ? CurrentListing.RecordNumber : 0)
+              : 0;
       if (Add.duplicate != 0) {
         outcome = Outcome::kDuplicate;
       } else if (!Add.claimed) {
@@ -290,7 +299,7 @@ void EnterPhoneNumber(int16_t target) {
 void FindDuplicateNumber() {
   CountListings(Env.working_folder);
   Add.phone = CurrentListing.PhoneText;
-  const int16_t n = FindNumber(Add.phone, 0);
+  const int16_t n = NumberIsTested(CurrentListing) ? FindNumber(Add.phone, 0) : 0;
   if (n != 0) {
     Add.duplicate = n;
     Add.duplicate_found = true;
@@ -385,6 +394,8 @@ void EnterListingDetails() {
     UseUserInputColor();
     ReadLine(line, kListingTextMax);
   }
+  // The board's Internet services, after what every listing is asked.
+  if (InternetRowsOn()) AskAllServices(CurrentServices);
 
   // The listing carries its owner before anything of it can reach the file: the ad upload
   // writes it as soon as the ad's name is accepted.

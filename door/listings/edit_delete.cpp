@@ -14,6 +14,7 @@
 #include "door/listings/entry_form.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/listings_state.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
@@ -63,6 +64,8 @@ void ChangedNotice(std::string_view what) {
 // such a listing can still be edited. ListingCount is counted afresh.
 int16_t TakenNumber(const ListingRecord& listing) {
   if (listing.PhoneText == Chosen.PhoneText) return 0;
+  // Numberless listings are no duplicates while the Internet rows are on (the add's rule).
+  if (InternetRowsOn() && !HasPhoneNumber(listing)) return 0;
   CountListings(Env.working_folder);
   return ListingWithNumber(listing.PhoneText, Chosen.RecordNumber);
 }

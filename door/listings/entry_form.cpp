@@ -1,7 +1,6 @@
 // The listing entry form: every field of a listing by letter, then the save question.
 #include "door/listings/entry_form.h"
 
-#include <array>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -10,9 +9,11 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/data/services_store.h"
 #include "door/listings/ads.h"
 #include "door/listings/listing_card.h"
 #include "door/base/ending.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
@@ -201,6 +202,11 @@ FormStep ReplaceAd(ListingRecord& l, const FormStore& store) {
   return FormStep::kGoOn;
 }
 
+FormStep ChangeInternet(ListingRecord&, const FormStore&) {
+  ChangeServices(CurrentServices);
+  return FormStep::kGoOn;
+}
+
 FormStep ExitForm(ListingRecord&, const FormStore& store) {
   WritePieces({{Ink::kField, "Save Listing "}});
   WriteYesNoTail();
@@ -271,15 +277,26 @@ constexpr FormRow kFormRows[] = {
        WriteFormValue(HasAd(l) ? std::string_view(l.AdFile) : "None!");
      },
      "Upload New File", AfterEcho::kWaitThenLine, ReplaceAd},
+    // The listing's Internet services, kept beside it in CurrentServices.
+    {'T', "Internet       ",
+     [](const ListingRecord&) { WriteFormValue(ServicesSummary(CurrentServices)); },
+     "New Internet Service(s)", AfterEcho::kLineThenWait, ChangeInternet},
     {'X', "Exit and Save", nullptr, "Exit", AfterEcho::kWaitThenLine, ExitForm},
 };
 
-// The letters of the rows, the keys the form takes.
-constexpr auto kFormLetters = [] {
-  std::array<char, std::size(kFormRows)> letters{};
-  for (size_t i = 0; i < std::size(kFormRows); ++i) letters[i] = kFormRows[i].letter;
+// The Internet services' row, on the form only while the sysop has the Internet rows on.
+constexpr char kInternetLetter = 'T';
+
+bool RowShown(const FormRow& row) { return row.letter != kInternetLetter || InternetRowsOn(); }
+
+// The letters of the rows shown, the keys the form takes.
+std::string FormLetters() {
+  std::string letters;
+  for (const FormRow& row : kFormRows) {
+    if (RowShown(row)) letters += row.letter;
+  }
   return letters;
-}();
+}
 
 // The echo in the input colour; a closing "(s)" has its brackets in white.
 void WriteEcho(std::string_view echo) {
@@ -324,6 +341,7 @@ void ShowEntryForm(const ListingRecord& listing) {
   // The stored texts are shown without their control bytes; the listing itself keeps them.
   const ListingRecord shown = PrintableListing(listing);
   for (const FormRow& row : kFormRows) {
+    if (!RowShown(row)) continue;
     WriteFormLetter(row.letter);
     WriteFormLabel(row.label);
     if (row.show == nullptr) {
@@ -351,7 +369,7 @@ bool EditListingForm(ListingRecord& listing, const FormStore& store) {
     DoorWrite("Which ");
     SetWhite();
     DoorWrite(": ");
-    const char key = GetChoice(std::string_view(kFormLetters.data(), kFormLetters.size()));
+    const char key = GetChoice(FormLetters());
     UseUserInputColor();
     for (const FormRow& row : kFormRows) {
       if (row.letter != key) continue;

@@ -16,7 +16,9 @@
 #include "door/data/listing_scan.h"
 #include "door/data/protocol_table.h"
 #include "door/data/record_file.h"
+#include "door/data/services_store.h"
 #include "door/listings/leftovers.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
@@ -32,6 +34,7 @@
 #include "door/screens/screens.h"
 #include "generated/version.h"
 #include "platform/files.h"
+#include "tools/directory/directory_formats.h"
 
 namespace bk {
 
@@ -66,6 +69,8 @@ constexpr ChoiceKey kChoiceKeys[] = {
     {'D', "ZModem", 4, false}, {'?', "Show Menu", 0, false}, {'Q', "Quit", 0, true},
     {'Z', nullptr, 0, false},
 };
+// The list download's key for SyncTERM's dialing directory.
+constexpr char kDirectoryKey = 'S';
 
 // A frame line: corner, `inner` double bars, corner.
 std::string FrameLine(char left, char right, size_t inner = 76) {
@@ -250,9 +255,46 @@ std::string ProgramFromHere(const std::string& path) {
 void DownloadList() {
   const ListFolder folder;
   ExportList(folder.Name());
-  const ProtocolPick pick = ProtocolChoice(TransferDirection::kSend);
+  ProtocolPick pick = ProtocolChoice(TransferDirection::kSend, InternetRowsOn());
+  std::string list = "bkeep.lst";
+  if (pick.directory) {
+    // The directory is made now and the protocol asked again; the archive then holds it alone.
+    ExportSyncTermList(folder.Name());
+    list = kSyncTermListName;
+    pick = ProtocolChoice(TransferDirection::kSend);
+  }
   if (pick.entry == 0) return;
-  SendList(folder.Name(), pick);
+  SendList(folder.Name(), pick, list);
+}
+
+void ExportSyncTermList(const std::string& folder) {
+  CountListings();
+  // Every service in one read of the store; a listing whose row the store cannot vouch for
+  // (another board's, or a store that cannot be read) gives no section.
+  const AllServices all = ReadAllServices(Env.working_folder);
+  std::vector<DirectoryBoard> boards;
+  ListingScan scan(ListingCount);
+  for (int32_t n = 1; n <= scan.Count(); ++n) {
+    const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
+    if (record == nullptr) break;
+    if (RawStatus(*record) == kStatusDeleted) continue;
+    ListingRecord listing = DecodeListing(*record);
+    listing.RecordNumber = static_cast<int16_t>(n);
+    const ServicesRead read = all.For(listing);
+    if (read.known != ServicesKnown::kKnown) continue;
+    boards.push_back(DirectoryBoardFor(listing, read.services));
+  }
+  const std::string path = PathInFolder(folder, kSyncTermListName);
+  std::error_code err;
+  if (std::filesystem::exists(std::filesystem::symlink_status(path, err))) {
+    EndOnFileError(kSyncTermListName, EraseFile(path));
+  }
+  EndOnFileError(kSyncTermListName, CreateEmpty(path));
+  std::string text = WriteSyncTermList(boards);
+  int64_t offset = 0;
+  if (!text.empty()) {
+    EndOnFileError(kSyncTermListName, WriteAt(path, offset, text.data(), text.size()));
+  }
 }
 
 void ExportList(const std::string& folder) {
@@ -279,15 +321,24 @@ void ExportList(const std::string& folder) {
   WriteListPiece(path, offset, text);
 }
 
-ProtocolPick ProtocolChoice(TransferDirection direction) {
-  ProtocolChoiceScreen();
+ProtocolPick ProtocolChoice(TransferDirection direction, bool offer_directory) {
+  if (offer_directory) {
+    ProtocolChoiceWithDirectoryScreen();
+  } else {
+    ProtocolChoiceScreen();
+  }
   if (ExtendedAnsiActive()) {
     SetWhiteOnGray();
   } else {
     WritePlainWhichPrompt();
   }
-  const char key = GetChoice("ABCDQ?Z");
+  const char key = GetChoice(offer_directory ? "ABCDQ?ZS" : "ABCDQ?Z");
   ProtocolPick pick;
+  if (key == kDirectoryKey) {
+    EchoChoice("SyncTERM List");
+    pick.directory = true;
+    return pick;
+  }
   for (const ChoiceKey& choice : kChoiceKeys) {
     if (choice.key != key) continue;
     if (choice.echo != nullptr) EchoChoice(choice.echo);
@@ -302,7 +353,7 @@ ProtocolPick ProtocolChoice(TransferDirection direction) {
   return pick;
 }
 
-void SendList(const std::string& folder, const ProtocolPick& pick) {
+void SendList(const std::string& folder, const ProtocolPick& pick, const std::string& list) {
   ClearScreen();
   const std::string archiver = ProgramFromHere(Protocols.ArchiverPath);
   const std::string protocol = ProgramFromHere(pick.program);
@@ -310,7 +361,7 @@ void SendList(const std::string& folder, const ProtocolPick& pick) {
   ShowNotice(kZipNotice);
   // A failed archiver is only logged: the send still runs, and fails itself when it finds no
   // archive to send.
-  const int packed = RunProgram(archiver, Protocols.ArchiverCommand + " bbslist bkeep.lst", folder);
+  const int packed = RunProgram(archiver, Protocols.ArchiverCommand + " bbslist " + list, folder);
   if (packed != 0) {
     DoorLog(LogKind::kTransferFailed, "packing the list failed (" + ProgramOutcome(packed) + "): " +
                                           Protocols.ArchiverPath + " " + Protocols.ArchiverCommand);

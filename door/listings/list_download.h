@@ -16,6 +16,7 @@ struct ProtocolPick {
   bool quit = false;  // no entry because the caller pressed Q
   std::string program;
   std::string command;
+  bool directory = false;  // no entry: the caller asked for SyncTERM's dialing directory
 };
 
 // The export, the protocol question and the send, in a folder of the download's own (BK and six
@@ -24,10 +25,17 @@ void DownloadList();
 // Bkeep.Lst in `folder` (the download's own, or the working folder), made anew: an old list
 // there, in any letter case, is erased first.
 void ExportList(const std::string& folder);
-ProtocolPick ProtocolChoice(TransferDirection direction);
-// Packs `folder`'s Bkeep.Lst into bbslist.zip and sends it with the program `pick` names, both
-// programs run in that folder.
-void SendList(const std::string& folder, const ProtocolPick& pick);
+// With `offer_directory` (the list download while the Internet rows are on) the question also
+// takes S, SyncTERM's dialing directory in place of the text list.
+ProtocolPick ProtocolChoice(TransferDirection direction, bool offer_directory = false);
+// SyncTERM's dialing directory of every live listing's saved services, syncterm.lst in `folder`
+// (the download's own), made anew.
+void ExportSyncTermList(const std::string& folder);
+constexpr const char* kSyncTermListName = "syncterm.lst";
+// Packs `folder`'s `list` (Bkeep.Lst, or syncterm.lst) into bbslist.zip and sends it with the
+// program `pick` names, both programs run in that folder.
+void SendList(const std::string& folder, const ProtocolPick& pick,
+              const std::string& list = "bkeep.lst");
 // Runs the program at `path` (DOS or Linux path) with the parameter string split on blanks, no
 // shell, started in `folder`; in remote mode the caller's
 // line is its standard input and output. Waits, and returns the program's exit status (128 + the

@@ -8,7 +8,9 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/data/services_store.h"
 #include "door/listings/ads.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
@@ -92,11 +94,47 @@ void WriteContinueLegend() {
 
 }  // namespace
 
-void WriteCardLines(bool info_by_in_input_color) {
-  // A record may hold control bytes (an old file, another tool): the caller never gets them.
-  const ListingRecord l = PrintableListing(CurrentListing);
+namespace {
+
+// The most lines a card with services takes: with a blank line and the Continue prompt under
+// it, the card stays within the 23 rows above the sysop's status lines.
+constexpr int kCardMostLines = 21;
+
+// A service line's label: its words in the field colour, a comma and its blank in white.
+void WriteServiceLine(const ServiceLine& line) {
+  std::string_view label = line.label;
+  const size_t comma = label.find(", ");
+  if (comma == std::string_view::npos) {
+    WriteLabel({{false, label}});
+  } else {
+    WriteLabel({{false, label.substr(0, comma)}, {true, ", "}, {false, label.substr(comma + 2)}});
+  }
+  UseDescriptionColor();
+  DoorWriteLn(line.value);
+}
+
+int CommentLineCount(const ListingRecord& l) {
+  int count = 0;
+  for (const std::string& line : l.Comment) count += line.empty() ? 0 : 1;
+  return count;
+}
+
+// The card's lines: name, number, ..., info by; with services, the ways in before the number
+// (which stays off a card without one) and the web and e-mail lines after the support line.
+void WriteListingLines(const ListingRecord& l, const ListingServices* services,
+                       bool info_by_in_input_color) {
+  bool compact = false;
+  if (services != nullptr) {
+    const int lines =
+        14 + CommentLineCount(l) + (HasPhoneNumber(l) ? 1 : 0) +
+        static_cast<int>(WayLines(*services, false).size() + ContactLines(*services, false).size());
+    compact = lines > kCardMostLines;
+  }
   WritePlainLine("BBS Name       ", l.BoardName);
-  WritePlainLine("Number         ", l.PhoneText);
+  if (services != nullptr) {
+    for (const ServiceLine& line : WayLines(*services, compact)) WriteServiceLine(line);
+  }
+  if (services == nullptr || HasPhoneNumber(l)) WritePlainLine("Number         ", l.PhoneText);
 
   WriteLabel({{false, "Nodes          "}});
   UseDescriptionColor();
@@ -126,6 +164,9 @@ void WriteCardLines(bool info_by_in_input_color) {
   DoorWriteLn(l.PayRequired == 1 ? std::string_view(l.PayRate) : "Free Access");
 
   WritePlainLine("System Support ", l.Support);
+  if (services != nullptr) {
+    for (const ServiceLine& line : ContactLines(*services, compact)) WriteServiceLine(line);
+  }
   WriteCommentLines(l);
 
   WriteLabel({{false, "Attached File  "}});
@@ -139,6 +180,19 @@ void WriteCardLines(bool info_by_in_input_color) {
     UseDescriptionColor();
   }
   DoorWriteLn(l.InfoBy);
+}
+
+}  // namespace
+
+void WriteCardLines(bool info_by_in_input_color) {
+  // A record may hold control bytes (an old file, another tool): the caller never gets them.
+  const ListingRecord l = PrintableListing(CurrentListing);
+  // The services saved with this very listing; none, or a store that cannot say, leaves the
+  // card as it is without them.
+  ServicesRead read;
+  if (InternetRowsOn()) read = ReadServices(Env.working_folder, CurrentListing);
+  const bool with = read.known == ServicesKnown::kKnown && !read.services.Empty();
+  WriteListingLines(l, with ? &read.services : nullptr, info_by_in_input_color);
 }
 
 ContinueAnswer ShowListingCard(CardEnding ending) {

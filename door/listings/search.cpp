@@ -7,11 +7,14 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/data/services_store.h"
 #include "door/listings/listing_card.h"
+#include "door/listings/service_rows.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
@@ -29,10 +32,12 @@ namespace L = listing_layout;
 
 // How a criterion reads its entry and compares it with a listing.
 enum class Rule {
-  kAsTyped,     // text field contains the entry, bytes compared as they are
-  kUpperCased,  // text field contains the entry, both upper-cased
-  kAtLeast,     // Nodes at least the entry
-  kSpeedRange,  // the entry lies within MinBaud..MaxBaud
+  kAsTyped,      // text field contains the entry, bytes compared as they are
+  kUpperCased,   // text field contains the entry, both upper-cased
+  kAtLeast,      // Nodes at least the entry
+  kSpeedRange,   // the entry lies within MinBaud..MaxBaud
+  kServiceHost,  // a telnet, SSH or rlogin host saved with the listing contains the entry,
+                 // both upper-cased
 };
 
 struct Criterion {
@@ -71,6 +76,9 @@ constexpr Criterion kCriteria[] = {
      "0 to quit", "Enter LOWEST baudrate to search for ", 18},
     {'I', "Software", Rule::kUpperCased, L::kSoftwareName, L::kText60, 11, 14,
      "Enter string for software search", "ENTER to quit", "Enter string for software search ", 15},
+    // Past the original nine, offered while the Internet rows are on.
+    {'J', "Address", Rule::kServiceHost, 0, 0, 18, 12, "Enter string for address search",
+     "ENTER to quit", "Enter string for address search ", 15},
 };
 
 // An entry and a field searched both fit a text's one length byte.
@@ -94,6 +102,11 @@ constexpr PlainMenuItem kMenuRows[] = {
     {'?', "This Menu"},
     {'Q', "Quit to Main Menu"},
 };
+constexpr PlainMenuItem kMenuRowsWithAddress[] = {
+    {'A', "AreaCode"}, {'B', "Exchange"}, {'C', "Board Name"}, {'D', "SysOp Name"},
+    {'E', "City"},     {'F', "State"},    {'G', "Nodes"},      {'H', "Baud"},
+    {'I', "Software"}, {'J', "Address"},  {'?', "This Menu"},  {'Q', "Quit to Main Menu"},
+};
 
 constexpr PlainMenuFrame kSearchMenuFrame{18, 40, 8, " <", 24};
 
@@ -103,7 +116,13 @@ struct Entry {
   int32_t number = 0;
 };
 
-void WritePlainMenu() { DrawPlainMenuBox(kMenuRows, kSearchMenuFrame); }
+void WritePlainMenu() {
+  if (InternetRowsOn()) {
+    DrawPlainMenuBox(kMenuRowsWithAddress, kSearchMenuFrame);
+  } else {
+    DrawPlainMenuBox(kMenuRows, kSearchMenuFrame);
+  }
+}
 
 void WritePrompt(const Criterion& c) {
   if (ExtendedAnsiActive()) {
@@ -131,9 +150,10 @@ bool ReadEntry(const Criterion& c, Entry& entry) {
   switch (c.rule) {
     case Rule::kAsTyped:
     case Rule::kUpperCased:
+    case Rule::kServiceHost:
       WritePrompt(c);
       ReadLine(entry.text, c.max_length);
-      if (c.rule == Rule::kUpperCased) entry.text = UpperCase(entry.text);
+      if (c.rule != Rule::kAsTyped) entry.text = UpperCase(entry.text);
       return !entry.text.empty() && !(c.rule == Rule::kAsTyped && entry.text == "0");
     case Rule::kAtLeast:
       do {
@@ -164,8 +184,44 @@ bool Meets(const Criterion& c, const Entry& entry, ListingView record) {
     case Rule::kSpeedRange:
       return RawInt32(record, L::kMinBaud) <= entry.number &&
              RawInt32(record, L::kMaxBaud) >= entry.number;
+    case Rule::kServiceHost:
+      return false;  // the record alone cannot say: HostMatches decides, with the store's rows
   }
   return false;
+}
+
+bool AnyHostContains(const ListingServices& s, const std::string& upper_entry) {
+  for (const std::string* host : {&s.telnet_host, &s.ssh_host, &s.rlogin_host}) {
+    if (!host->empty() && ContainsUpperCased(*host, upper_entry)) return true;
+  }
+  return false;
+}
+
+// The records whose stored services have a host containing the entry, from the one read of the
+// whole store the address search makes; a row counts only while it belongs to the listing now
+// at its record (its tie is checked when the record is read).
+struct HostHits {
+  AllServices all;
+  std::vector<int16_t> records;  // ascending, as the store gives its rows
+
+  bool Candidate(int16_t record) const {
+    return std::binary_search(records.begin(), records.end(), record);
+  }
+};
+
+HostHits FindHostHits(const std::string& upper_entry) {
+  HostHits hits;
+  hits.all = ReadAllServices(Env.working_folder);
+  for (const StoredServices& row : hits.all.rows) {
+    if (AnyHostContains(row.services, upper_entry)) hits.records.push_back(row.record);
+  }
+  std::sort(hits.records.begin(), hits.records.end());
+  return hits;
+}
+
+bool HostMatches(const HostHits& hits, const ListingRecord& listing) {
+  if (!hits.Candidate(listing.RecordNumber)) return false;
+  return hits.all.For(listing).known == ServicesKnown::kKnown;
 }
 
 // One criterion: entry, whole-list scan, and the closing notice when nothing was shown.
@@ -179,12 +235,20 @@ void RunSearch(const Criterion& c) {
   CountListings(Env.working_folder);
   const int16_t count = ListingCount;
   ListingScan scan(Env.working_folder, count);
+  HostHits hosts;
+  if (c.rule == Rule::kServiceHost) hosts = FindHostHits(entry.text);
   // The count taken here ends the scan; D at a card examines the same record again.
   for (int32_t position = 1; position <= count;) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
     if (record == nullptr) break;
     ContinueAnswer answer = ContinueAnswer::kNext;
-    if (Meets(c, entry, *record)) {
+    bool meets = Meets(c, entry, *record);
+    if (c.rule == Rule::kServiceHost && hosts.Candidate(static_cast<int16_t>(position))) {
+      ListingRecord listing = DecodeListing(*record);
+      listing.RecordNumber = static_cast<int16_t>(position);
+      meets = HostMatches(hosts, listing);
+    }
+    if (meets) {
       CurrentListing = DecodeListing(*record);
       answer = ShowListingCard(CardEnding::kContinuePrompt);
       // The caller may have spent a while at the card: what follows is read afresh.
@@ -204,6 +268,7 @@ void ShowSearchMenu() {
   ClearScreen();
   if (ExtendedAnsiActive()) {
     SearchMenuScreen();
+    if (InternetRowsOn()) SearchExtraItemsScreen();
     GotoXY(38, 18);
     SetWhiteOnGray();
     return;
@@ -223,7 +288,7 @@ void ShowSearchMenu() {
 void SearchListings() {
   for (;;) {
     ShowSearchMenu();
-    const char key = GetChoice("ABCDEGFHI?Q");
+    const char key = GetChoice(InternetRowsOn() ? "ABCDEGFHIJ?Q" : "ABCDEGFHI?Q");
     if (key == 'Q') {
       EchoChoice("Quit");
       return;

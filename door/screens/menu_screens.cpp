@@ -158,10 +158,23 @@ constexpr PlainMenuItem kPlainProtocolItems[] = {
     {'D', "ZModem"}, {'?', "This Menu"}, {'Q', "Quit"},
 };
 
+constexpr PlainMenuItem kPlainDirectoryItem[] = {{'S', "SyncTERM List"}};
+
 void DrawPlainProtocolChoice() {
   DoorNewLine();
   DoorNewLine();
   DrawPlainMenuBox(kPlainProtocolItems);
+}
+
+// A grey tag on a menu panel's field under its plate, its key in the menu's key column.
+void ExtraItemTag(int key_col, int row, char key, std::string_view label) {
+  GotoXY(key_col - 1, row);
+  SetBlackOnGray();
+  DoorWrite(std::string(" ") + key + " ");
+  SetColor(15, 7);
+  DoorWrite("- ");
+  SetColor(1, 7);
+  DoorWrite(std::string(label) + " ");
 }
 
 }  // namespace
@@ -234,6 +247,25 @@ void ProtocolChoiceScreen() {
   art::SendLoneSgr40Line();
   SendMenu(kProtocolChoiceMenu);
   GotoXY(36, 13);
+}
+
+void ProtocolChoiceWithDirectoryScreen() {
+  if (!ExtendedAnsiActive()) {
+    ClearScreen();
+    DoorNewLine();
+    DoorNewLine();
+    DrawPlainMenuBoxWithExtras(kPlainProtocolItems, kPlainDirectoryItem);
+    return;
+  }
+  ProtocolChoiceScreen();
+  ExtraItemTag(kProtocolChoiceMenu.key_col, kProtocolChoiceMenu.panel_bottom - 1, 'S',
+               "SyncTERM List");
+  GotoXY(36, 13);
+}
+
+void SearchExtraItemsScreen() {
+  if (!ExtendedAnsiActive()) return;
+  ExtraItemTag(kSearchMenu.key_col, kSearchMenu.panel_bottom - 1, 'J', "Address");
 }
 
 }  // namespace bk

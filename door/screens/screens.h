@@ -24,6 +24,12 @@ constexpr int kSettingsFirstRow = 6;
 void ColorChartScreen();
 void ProtocolSetupScreen();
 void ProtocolChoiceScreen();
+// The protocol choice of the list download with its extra item: S for SyncTERM's dialing
+// directory, under the item box in the plain look, on the panel under the plate in the art look.
+void ProtocolChoiceWithDirectoryScreen();
+// The search menu's item past the original ones (J, the address search), on the panel under its
+// plate; the art look only (the plain menu lists it in its box).
+void SearchExtraItemsScreen();
 
 // Editors and prompt boxes.
 void SearchPromptBox();

@@ -266,6 +266,12 @@ def write_config(folder, bbs_type="GAP", drop_path=".", locked_rate=0):
     return path
 
 
+def write_internet_rows(folder, value):
+    """A BoardKeep.ini holding [internet] rows = value (the other settings at their defaults)."""
+    with open(os.path.join(folder, "BoardKeep.ini"), "w", encoding="ascii") as f:
+        f.write("[internet]\nrows = %s\n" % value)
+
+
 def write_door_sys(folder, name="JOHN CALLER", port="COM1:", speed=2400, level=10,
                    minutes=120, graphics_mode="GR"):
     """A 38-line DOOR.SYS as a BBS leaves it."""
@@ -828,11 +834,18 @@ class DoorTestCase(unittest.TestCase):
     """A test with a fresh working folder (holding a configuration file) and doors that are
     cleaned up after it."""
 
+    # BoardKeep.ini's [internet] rows in the test's folder. The door's own screens are tested
+    # with the Internet rows off, the door exactly as it was before them; a test of those rows
+    # says "on", and None leaves the file to the door (made with its defaults on the first start).
+    internet_rows = "off"
+
     def setUp(self):
         self._tmp = tempfile.TemporaryDirectory(prefix="bk-e2e-")
         self.folder = self._tmp.name
         # As a BBS names it: the node's drop-file folder by its absolute path.
         write_config(self.folder, drop_path=self.folder)
+        if self.internet_rows is not None:
+            write_internet_rows(self.folder, self.internet_rows)
         self._doors = []
 
     def tearDown(self):

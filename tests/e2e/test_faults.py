@@ -155,6 +155,7 @@ class FaultTestCase(harness.DoorTestCase):
 
     def prepare(self, folder, sysop=False):
         harness.write_config(folder)
+        harness.write_internet_rows(folder, "off")
         level = 100 if sysop else 10
         harness.write_door_sys(folder, name=CALLER, level=level, graphics_mode="NG")
         harness.write_color_dat(folder, extended_ansi=0, sysop_level=100)

@@ -25,7 +25,7 @@ import pexpect
 
 import harness
 from harness import (DEFAULT_TIMEOUT, ROWS, COLUMNS, Screen, encode_listing, write_color_dat,
-                     write_config, write_door_sys)
+                     write_config, write_door_sys, write_internet_rows)
 
 ZRQINIT = b"**\x18B00"  # the door's sz announcing itself
 BOARD_NAME = "Caf\u00a0 Board\u00a0\u00a0"  # U+00A0 is code page 437 byte 0xFF
@@ -374,6 +374,7 @@ class LinuxBbsTestCase(unittest.TestCase):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             os.symlink(os.path.join(compat, tool), path)
         write_color_dat(self.folder, extended_ansi=1)
+        write_internet_rows(self.folder, "off")
         listing = {"RecordNumber": 1, "BoardName": BOARD_NAME, "SysopName": "Ann",
                    "PhoneText": "(813) 555-1234", "City": "Tampa", "State": "FL",
                    "InfoBy": "Someone", "Status": 1}

@@ -38,6 +38,7 @@ def with_changes(changes):
 
 
 class SettingsTest(DoorTestCase):
+    internet_rows = None  # the file is the door's own, made on its first start
 
     def start_caller(self):
         door = self.start(args=("boardkeep.cfg",), console="none", caller=True)

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "door/app/door_state.h"
+#include "door/data/settings.h"
 #include "door/runtime/call_state.h"
 #include "door/base/ending.h"
 #include "door/runtime/environment.h"
@@ -30,6 +31,12 @@ void DoorTest::SetUp() {
   Env.log_target.clear();  // no log unless a test asks for one
   StartDoorSession();
   Call.LogonTime = clock_.SecondsSinceMidnight();  // the call starts now, not at midnight
+}
+
+void DoorTest::SetInternetRows(bool on) {
+  DoorSettings settings = Settings();
+  settings.internet_rows = on;
+  UseDoorSettings(settings);
 }
 
 void DoorTest::TearDown() {

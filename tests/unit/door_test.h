@@ -17,6 +17,10 @@ class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // BoardKeep.ini's [internet] rows for this test, no file written. The fixtures of the listing
+  // screens start with it off, the screens exactly as the door had them before the Internet
+  // rows; a test of those rows turns it on.
+  static void SetInternetRows(bool on);
 
   // Puts the door in remote mode on the fake line at `speed`.
   void GoRemote(int32_t speed = 2400);

@@ -63,6 +63,7 @@ class ListingFileTest : public DoorTest {
     DoorTest::SetUp();
     Call.LogonTime = clock_.SecondsSinceMidnight();
     Call.UserName = "Joe Caller";
+    SetInternetRows(false);
   }
 
   std::filesystem::path FilePath() const { return dir_ / kListingFileName; }

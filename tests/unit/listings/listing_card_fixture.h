@@ -31,6 +31,7 @@ class CardTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     Call.LogonTime = clock_.SecondsSinceMidnight();
+    SetInternetRows(false);
     // The sample listings' ad, where the ad download looks for it.
     std::filesystem::create_directory(dir_ / "ADS");
     WriteFileBytes(dir_ / "ADS" / "NEWS.ZIP", "PK");
