@@ -268,12 +268,12 @@ void DownloadList() {
 }
 
 void ExportSyncTermList(const std::string& folder) {
-  CountListings();
+  CountListings(Env.working_folder);
   // Every service in one read of the store; a listing whose row the store cannot vouch for
   // (another board's, or a store that cannot be read) gives no section.
   const AllServices all = ReadAllServices(Env.working_folder);
   std::vector<DirectoryBoard> boards;
-  ListingScan scan(ListingCount);
+  ListingScan scan(Env.working_folder, ListingCount);
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;

@@ -61,7 +61,7 @@ class ServiceScreensTest : public CardTest {
   }
   // The card of record n, as the caller was sent it.
   std::string CardOf(int16_t n) {
-    ReadListing(n, CurrentListing);
+    ReadListing(Env.working_folder, n, CurrentListing);
     TakeSent();
     WriteCardLines(true);
     return TakeSent();
@@ -168,7 +168,7 @@ TEST_F(ServiceScreensTest, FormRowChangesAServiceRefusingBadValues) {
   GoRemote();
   Call.AnsiEnabled = false;
   WriteDatabase({Named("Form Board")});
-  ReadListing(1, CurrentListing);
+  ReadListing(Env.working_folder, 1, CurrentListing);
   CurrentServices = {};
   CurrentServices.web = "http://old.example.com/";
   // T, then S: a host with a blank, a good one, a port out of range, then the default.
@@ -196,7 +196,7 @@ TEST_F(ServiceScreensTest, FormWithTheRowsOffHasNoInternetRowNorKey) {
   Call.AnsiEnabled = false;
   SetInternetRows(false);
   WriteDatabase({Named("Form Board")});
-  ReadListing(1, CurrentListing);
+  ReadListing(Env.working_folder, 1, CurrentListing);
   CurrentServices = {};
   RunWithKeys("TXN", [] { EditListingForm(); });
   const std::string sent = TakeSent();
@@ -302,7 +302,7 @@ TEST_F(ServiceScreensTest, SyncTermListHoldsEveryLiveListingsWays) {
   ListingRecord blank = deleted;
   blank.RecordNumber = 4;
   BlankListing(blank);
-  WriteListing(blank);
+  WriteListing(Env.working_folder, blank);
 
   ExportSyncTermList(dir_.string());
   EXPECT_EQ(
@@ -374,7 +374,7 @@ TEST_F(NumberlessAddTest, NumberlessListingsAreNoDuplicatesWhileTheRowsAreOn) {
       a.ad = rows ? "\r\r\r\r\rN" : "N";
       RunWithKeys(NumberKeys("", "", "") + a.Keys() + "XY", [] { AddListing(); });
     }
-    CountListings();
+    CountListings(Env.working_folder);
     EXPECT_EQ(rows ? 3 : 2, ListingCount);
   }
 }
