@@ -10,6 +10,7 @@
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/services_store.h"
+#include "door/runtime/environment.h"
 #include "door/base/text.h"
 
 namespace bk {
@@ -36,7 +37,7 @@ class ServicesDoor : public BenchDoor {
   // transaction of the same rows.
   void StartWithServices() {
     Start();
-    const ListingFileLock lock;
+    const ListingFileLock lock(Env.working_folder);
     ListingRecord first = BenchListing(1);
     first.RecordNumber = 1;
     WriteServices(Folder(), first, BenchServices(1));

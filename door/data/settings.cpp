@@ -230,7 +230,7 @@ DoorSettings ParseSettings(std::string_view text, std::vector<std::string>* prob
       section = LowerCase(Trim(line.substr(1, close - 1)));
       in = KnownSection(section) ? InSection::kKnown : InSection::kUnknown;
       if (in == InSection::kUnknown) {
-        report(where + "unknown section [" + section + "]; its keys are ignored");
+        report(std::string(where).append("unknown section [").append(section).append("]; its keys are ignored"));
       }
       continue;
     }
@@ -252,10 +252,10 @@ DoorSettings ParseSettings(std::string_view text, std::vector<std::string>* prob
     if (in == InSection::kUnknown) continue;  // the section's own problem has been reported
     const SettingField* field = FindField(section, key);
     if (field == nullptr) {
-      report(where + "unknown key " + Quoted(key) + " in [" + section + "]");
+      report(std::string(where).append("unknown key ").append(Quoted(key)).append(" in [").append(section).append("]"));
       continue;
     }
-    ApplyValue(*field, value, out, where + "[" + section + "] ", problems);
+    ApplyValue(*field, value, out, std::string(where).append("[").append(section).append("] "), problems);
   }
   return out;
 }

@@ -86,7 +86,8 @@ std::vector<ListingServices> LiveServices(const std::vector<ListingRecord>& list
   return services;
 }
 
-DirectoryBoard ListingDirectoryBoard(const ListingRecord& r, const ListingServices& services) {
+DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing, const ListingServices& services) {
+  const ListingRecord& r = listing;
   DirectoryBoard board;
   board.name = Cp437ToUtf8(TrimSpaces(r.BoardName));
   board.sysop = Cp437ToUtf8(TrimSpaces(r.SysopName));

@@ -48,6 +48,7 @@ int RunImport(const std::vector<std::string>& args) {
   }
   // The files are named from the folder the tool was started in; the list is in --folder.
   std::vector<std::string> paths;
+  paths.reserve(files.size());
   for (const std::string& f : files) {
     paths.push_back(std::filesystem::absolute(f).lexically_normal().string());
   }
