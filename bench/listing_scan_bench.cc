@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "platform/files.h"
 
 namespace bk {

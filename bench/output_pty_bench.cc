@@ -29,14 +29,14 @@
 #include <thread>
 #include <vector>
 
-#include "door/data/color_scheme.h"
 #include "door/app/main_menu.h"
+#include "door/data/color_scheme.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
-#include "door/listings/listings_state.h"
 #include "platform/line_devices.h"
 #include "platform/testing/fakes.h"
 #include "platform/testing/pty_pair.h"

@@ -6,14 +6,14 @@
 #include <memory>
 #include <string>
 
-#include "door/data/color_scheme.h"
 #include "door/app/main_menu.h"
+#include "door/data/color_scheme.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
-#include "door/listings/listings_state.h"
 #include "platform/testing/fakes.h"
 
 namespace bk {

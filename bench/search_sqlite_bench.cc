@@ -8,12 +8,12 @@
 #include <string>
 
 #include "bench/bench_database.h"
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/search.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 
 namespace bk {
 namespace {

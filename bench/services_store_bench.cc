@@ -7,11 +7,11 @@
 #include <string>
 
 #include "bench/bench_database.h"
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/services_store.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 
 namespace bk {
 namespace {

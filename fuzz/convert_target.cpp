@@ -2,11 +2,11 @@
 // writes back to bytes that read the same, and the converters' layout test takes any file.
 #include <array>
 
+#include "door/base/ending.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
 #include "door/data/protocol_table.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "fuzz/fuzz_targets.h"
 #include "tools/common/layout_guard.h"

@@ -6,12 +6,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "door/app/door_state.h"
+#include "door/base/ending.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/app/door_state.h"
 #include "door/runtime/call_state.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"

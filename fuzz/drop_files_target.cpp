@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "door/app/door_state.h"
+#include "door/base/ending.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/drop_files.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "fuzz/fuzz_targets.h"

@@ -1,8 +1,8 @@
 // Any Listtext.Txt content becomes 24 lines (fed whole or in two pieces alike) and one record that
 // encodes and decodes to itself; the importer's whole run appends exactly that record to a
 // database and erases Listtext.Txt.
-#include "door/data/listing_db.h"
 #include "door/base/ending.h"
+#include "door/data/listing_db.h"
 #include "door/runtime/environment.h"
 #include "fuzz/fuzz_targets.h"
 #include "tools/common/list_import.h"

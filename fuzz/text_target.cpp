@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "door/app/door_state.h"
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/drop_files.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/cp437.h"
 #include "platform/testing/fakes.h"

@@ -20,7 +20,7 @@ constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosNotSameDevice = 17;
 constexpr int kDosLockViolation = 33;  // a write lock not granted within its wait
-constexpr int kDosReadError = 100;  // also: a read past the end of a file
+constexpr int kDosReadError = 100;     // also: a read past the end of a file
 constexpr int kDosWriteError = 101;
 
 // The DOS error number for a Linux errno; `writing` picks 101 over 100 for EIO.

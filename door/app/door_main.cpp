@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "door/app/main_menu.h"
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/door_startup.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 
 namespace bk {
 namespace {

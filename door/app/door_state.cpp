@@ -2,11 +2,11 @@
 
 #include <memory>
 
+#include "door/base/ending.h"
 #include "door/data/record_state.h"
 #include "door/data/services_store.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/listings_state.h"
-#include "door/base/ending.h"
 #include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
 #include "door/setup/setup_state.h"

@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "door/data/listing_db.h"
 #include "door/base/record_codec.h"
+#include "door/data/listing_db.h"
 #include "door/data/record_file.h"
 #include "platform/files.h"
 

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "door/base/record_codec.h"
-#include "door/data/record_file.h"
 #include "door/base/text.h"
+#include "door/data/record_file.h"
 
 namespace bk {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "door/runtime/door_log.h"
 #include "door/base/ending.h"
+#include "door/runtime/door_log.h"
 
 namespace bk {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_record.h"
-#include "door/data/services_store.h"
 #include "door/data/protocol_table.h"
+#include "door/data/services_store.h"
 #include "door/data/settings.h"
 
 namespace bk {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "door/base/text.h"
 #include "door/data/record_state.h"
 #include "door/runtime/door_log.h"
-#include "door/base/text.h"
 #include "platform/log_sink.h"
 
 namespace bk {
@@ -230,7 +230,10 @@ DoorSettings ParseSettings(std::string_view text, std::vector<std::string>* prob
       section = LowerCase(Trim(line.substr(1, close - 1)));
       in = KnownSection(section) ? InSection::kKnown : InSection::kUnknown;
       if (in == InSection::kUnknown) {
-        report(std::string(where).append("unknown section [").append(section).append("]; its keys are ignored"));
+        report(std::string(where)
+                   .append("unknown section [")
+                   .append(section)
+                   .append("]; its keys are ignored"));
       }
       continue;
     }
@@ -252,10 +255,16 @@ DoorSettings ParseSettings(std::string_view text, std::vector<std::string>* prob
     if (in == InSection::kUnknown) continue;  // the section's own problem has been reported
     const SettingField* field = FindField(section, key);
     if (field == nullptr) {
-      report(std::string(where).append("unknown key ").append(Quoted(key)).append(" in [").append(section).append("]"));
+      report(std::string(where)
+                 .append("unknown key ")
+                 .append(Quoted(key))
+                 .append(" in [")
+                 .append(section)
+                 .append("]"));
       continue;
     }
-    ApplyValue(*field, value, out, std::string(where).append("[").append(section).append("] "), problems);
+    ApplyValue(*field, value, out, std::string(where).append("[").append(section).append("] "),
+               problems);
   }
   return out;
 }
@@ -337,7 +346,6 @@ bool SaveDoorSettings(const std::string& folder, const DoorSettings& settings) {
   held = settings;
   return true;
 }
-
 
 void UseDoorSettings(const DoorSettings& settings) { held = settings; }
 

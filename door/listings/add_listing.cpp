@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
@@ -20,11 +22,9 @@
 #include "door/listings/service_rows.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 
 namespace bk {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/list_download.h"
@@ -13,7 +14,6 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "platform/files.h"
@@ -132,9 +132,9 @@ void SendAdFile(const ProtocolPick& pick) {
   DoorNewLine();
   DoorNewLine();
   if (!IsPlainFileName(CurrentListing.AdFile)) return;
-  const int status = RunProgram(
-      pick.program, pick.command + std::string(kAdFolder) + CurrentListing.AdFile,
-      Env.working_folder);
+  const int status =
+      RunProgram(pick.program, pick.command + std::string(kAdFolder) + CurrentListing.AdFile,
+                 Env.working_folder);
   if (status != 0) {
     TransferFailed("sending the ad of record " + IntToText(CurrentListing.RecordNumber),
                    ProgramOutcome(status), pick.program, pick.command);
@@ -163,8 +163,8 @@ void ReceiveAdFile(ListingRecord& l, const ProtocolPick& pick) {
   l.AdFile = UpperCase(name);
   WriteListing(Env.working_folder, l);
   for (int i = 0; i < 5; ++i) DoorNewLine();
-  const int status =
-      RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile, Env.working_folder);
+  const int status = RunProgram(pick.program, pick.command + std::string(kAdFolder) + l.AdFile,
+                                Env.working_folder);
   // The listing names the ad file; the upload failed when the program did, or when that file
   // is not there after it.
   if (status != 0 || !AdFileExists(l.AdFile)) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
@@ -20,7 +21,6 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
@@ -128,7 +128,8 @@ FormStore CheckedStore() {
     if (ListingTie(CurrentListing) != ListingTie(Chosen) ||
         CurrentServices != ChosenServices.services) {
       const ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
-      if (lock.Held() && ListingUnchanged(Env.working_folder, CurrentListing) && ServicesUnchanged()) {
+      if (lock.Held() && ListingUnchanged(Env.working_folder, CurrentListing) &&
+          ServicesUnchanged()) {
         SaveChosenServices(CurrentListing);
       }
     }

@@ -7,18 +7,18 @@
 #include <string_view>
 #include <system_error>
 
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/services_store.h"
 #include "door/listings/ads.h"
 #include "door/listings/listing_card.h"
-#include "door/base/ending.h"
 #include "door/listings/service_rows.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "platform/files.h"
 

@@ -13,13 +13,13 @@
 #include <system_error>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/listings/ads.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/entry_form.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "platform/files.h"
 
 namespace bk {

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
@@ -28,7 +29,6 @@
 #include "door/runtime/prompts.h"
 #include "door/runtime/serial_port.h"
 #include "door/runtime/sysop_terminal.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
@@ -14,7 +15,6 @@
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/settings.h"
 #include "door/listings/entry_form.h"
@@ -14,7 +15,6 @@
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 
 namespace bk {

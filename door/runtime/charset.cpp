@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "door/base/text.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/input.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 #include "platform/cp437.h"
 
 namespace bk {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "door/runtime/call_state.h"
 #include "door/base/ending.h"
+#include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"

@@ -3,13 +3,13 @@
 
 #include <array>
 
-#include "door/runtime/call_state.h"
 #include "door/base/ending.h"
+#include "door/base/text.h"
+#include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 #include "platform/cp437.h"
 #include "platform/files.h"
 #include "platform/hangup_signals.h"

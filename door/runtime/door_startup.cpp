@@ -9,17 +9,17 @@
 #include <optional>
 #include <utility>
 
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/drop_files.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 #include "platform/files.h"
 #include "platform/hangup_signals.h"
 

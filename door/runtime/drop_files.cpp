@@ -6,8 +6,8 @@
 #include <array>
 #include <span>
 
-#include "door/runtime/environment.h"
 #include "door/base/text.h"
+#include "door/runtime/environment.h"
 #include "platform/files.h"
 
 namespace bk {

@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <string>
 
-#include "door/runtime/call_state.h"
-#include "door/runtime/chat.h"
-#include "door/runtime/charset.h"
-#include "door/runtime/door_log.h"
 #include "door/base/ending.h"
+#include "door/base/text.h"
+#include "door/runtime/call_state.h"
+#include "door/runtime/charset.h"
+#include "door/runtime/chat.h"
+#include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/runtime_state.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 #include "platform/cp437.h"
 
 namespace bk {
@@ -274,7 +274,6 @@ int32_t ElapsedSince(int32_t then) {
   if (elapsed < 0) elapsed += kSecondsPerDay;
   return elapsed;
 }
-
 
 KeyWaitLimits StartKeyWait() {
   DrawStatusLine(false);

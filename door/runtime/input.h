@@ -54,5 +54,4 @@ void ShowCursor();
 // Ends the call with the time-expired message, as a key wait would, when no time is left.
 void EndIfTimeIsUp();
 
-
 }  // namespace bk

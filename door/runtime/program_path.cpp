@@ -8,8 +8,8 @@
 
 #include <string_view>
 
-#include "door/runtime/environment.h"
 #include "door/base/text.h"
+#include "door/runtime/environment.h"
 #include "platform/files.h"
 
 namespace bk {

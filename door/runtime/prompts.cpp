@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "door/base/text.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 
 namespace bk {
 namespace {

@@ -2,10 +2,10 @@
 // them also have a plain look of one centred line in the accent colour.
 #include <string_view>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/art_blocks.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"

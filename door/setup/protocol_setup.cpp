@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/protocol_table.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
-#include "door/screens/screens.h"
 #include "door/screens/plain_menu.h"
+#include "door/screens/screens.h"
 
 namespace bk {
 

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
-#include "door/screens/screens.h"
 #include "door/screens/plain_menu.h"
+#include "door/screens/screens.h"
 #include "door/setup/protocol_setup.h"
 #include "door/setup/settings_setup.h"
 #include "door/setup/setup_state.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 

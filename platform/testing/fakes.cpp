@@ -4,9 +4,7 @@
 
 namespace bk {
 
-int32_t FakeClock::SecondsSinceMidnight() {
-  return static_cast<int32_t>((now_ms_ / 1000) % 86400);
-}
+int32_t FakeClock::SecondsSinceMidnight() { return static_cast<int32_t>((now_ms_ / 1000) % 86400); }
 
 uint32_t FakeClock::Ticks() { return TicksAfterMs(now_ms_); }
 

@@ -37,7 +37,10 @@ class FakeClock final : public Clock {
 
 class FakeConsole final : public Console {
  public:
-  void Present(const Cells& screen) override { shown = screen; ++presents; }
+  void Present(const Cells& screen) override {
+    shown = screen;
+    ++presents;
+  }
   bool KeyWaiting() override { return !keys.empty(); }
   LocalKey ReadKey() override;
   void Beep(int hz, int ms) override { ++beeps; }
@@ -89,11 +92,16 @@ class FakeSerialDevice final : public SerialDevice {
   void Write(const uint8_t* data, size_t n) override;
   bool Carrier() override { return carrier; }
   bool HandlesXonXoff() const override { return false; }
-  void Close() override { closed = true; rts = false; }
+  void Close() override {
+    closed = true;
+    rts = false;
+  }
   int InputFd() const override { return -1; }
   int ChildFd() const override { return -1; }
 
-  void Feed(const std::string& bytes) { incoming.insert(incoming.end(), bytes.begin(), bytes.end()); }
+  void Feed(const std::string& bytes) {
+    incoming.insert(incoming.end(), bytes.begin(), bytes.end());
+  }
 
   std::string sent;
   std::deque<uint8_t> incoming;

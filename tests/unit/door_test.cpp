@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "door/app/door_state.h"
+#include "door/base/ending.h"
 #include "door/data/settings.h"
 #include "door/runtime/call_state.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"

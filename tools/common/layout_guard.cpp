@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "door/base/ending.h"
+#include "door/base/record_codec.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/base/record_codec.h"
 #include "door/data/record_file.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "generated/version.h"
 #include "tools/common/old_layouts.h"

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "tools/common/tool_console.h"
 
 namespace bk {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/record_file.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "tools/common/list_import.h"
 #include "tools/common/tool_console.h"
 

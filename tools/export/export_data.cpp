@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/record_file.h"
-#include "door/base/text.h"
 #include "door/runtime/environment.h"
 #include "platform/cp437.h"
 #include "tools/export/web_export.h"
@@ -86,7 +86,8 @@ std::vector<ListingServices> LiveServices(const std::vector<ListingRecord>& list
   return services;
 }
 
-DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing, const ListingServices& services) {
+DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing,
+                                     const ListingServices& services) {
   const ListingRecord& r = listing;
   DirectoryBoard board;
   board.name = Cp437ToUtf8(TrimSpaces(r.BoardName));

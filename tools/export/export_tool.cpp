@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "door/base/ending.h"
 #include "door/data/record_file.h"
 #include "door/runtime/drop_files.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "tools/common/tool_console.h"
 #include "tools/directory/directory_formats.h"

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
 #include "door/data/services_store.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "platform/files.h"
 #include "tools/directory/directory_formats.h"
 #include "tools/directory/directory_text.h"
@@ -347,13 +347,17 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
     plan.label = label;
     plan.listing = ListingFromBoard(board, &unmapped);
     plan.services = ServicesFromBoard(board, &notes);
-    for (const std::string& note : notes) summary.lines.push_back(std::string(label).append(": ").append(note));
+    for (const std::string& note : notes)
+      summary.lines.push_back(std::string(label).append(": ").append(note));
     if (!unmapped.empty()) {
       std::sort(unmapped.begin(), unmapped.end());
       unmapped.erase(std::unique(unmapped.begin(), unmapped.end()), unmapped.end());
       std::string names;
       for (const std::string& u : unmapped) names += (names.empty() ? "" : ", ") + u;
-      summary.lines.push_back(std::string(label).append(": no CP437 form for ").append(names).append(" (written as ?)"));
+      summary.lines.push_back(std::string(label)
+                                  .append(": no CP437 form for ")
+                                  .append(names)
+                                  .append(" (written as ?)"));
     }
     if (TrimSpaces(plan.listing.BoardName).empty()) {
       ++summary.refused;
@@ -378,10 +382,13 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
       const std::string listing = "listing " + std::to_string(found->record);
       if (!ImportedHere(record)) {
         ++summary.skipped;
-        summary.lines.push_back(
-            std::string("skipped ").append(label).append(": ").append(listing).append(
-                EffectiveStatus(record.Status) == kStatusBuiltIn ? " is built in"
-                                                                 : " was entered here"));
+        summary.lines.push_back(std::string("skipped ")
+                                    .append(label)
+                                    .append(": ")
+                                    .append(listing)
+                                    .append(EffectiveStatus(record.Status) == kStatusBuiltIn
+                                                ? " is built in"
+                                                : " was entered here"));
         continue;
       }
       plan.update = true;
@@ -390,9 +397,11 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
       plan.services = MergedServices(services, plan.services);
       if (plan.listing == record && plan.services == services) {
         ++summary.skipped;
-        summary.lines.push_back(
-            std::string("skipped ").append(label).append(": ").append(listing).append(
-                " is the same already"));
+        summary.lines.push_back(std::string("skipped ")
+                                    .append(label)
+                                    .append(": ")
+                                    .append(listing)
+                                    .append(" is the same already"));
         continue;
       }
     } else if (decided_count + planned_adds >= kMostListings) {

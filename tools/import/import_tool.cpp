@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "door/data/record_file.h"
 #include "door/base/ending.h"
+#include "door/data/record_file.h"
 #include "door/runtime/environment.h"
 #include "platform/files.h"
 #include "tools/common/tool_console.h"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "door/app/main_menu.h"
+#include "door/base/ending.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
@@ -11,12 +13,10 @@
 #include "door/data/settings.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/listings_state.h"
-#include "door/app/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
-#include "door/base/ending.h"
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/runtime_state.h"
@@ -166,7 +166,8 @@ TEST_F(DoorSessionTest, ANewSessionClosesTheLineOnce) {
     const char* name;
     bool closed_by_the_run;
   };
-  for (const Case& c : {Case{"line still open", false}, Case{"line closed at the run's end", true}}) {
+  for (const Case& c :
+       {Case{"line still open", false}, Case{"line closed at the run's end", true}}) {
     SCOPED_TRACE(c.name);
     LineRecord record;
     AttachLine(std::make_unique<RecordedLine>(&record));

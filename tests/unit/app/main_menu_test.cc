@@ -10,13 +10,13 @@
 
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/screens/color_roles.h"
-#include "door/listings/listings_state.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {

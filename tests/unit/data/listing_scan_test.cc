@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <string>
 
+#include "door/base/ending.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/protocol_table.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/door_test.h"

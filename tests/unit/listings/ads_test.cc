@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
@@ -18,7 +19,6 @@
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/program_path.h"
-#include "door/base/text.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#include "door/base/ending.h"
 #include "door/data/listing_record.h"
 #include "door/listings/edit_delete.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "tests/unit/door_test.h"

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "door/app/main_menu.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/add_listing.h"
-#include "door/app/main_menu.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
-#include "door/listings/listings_state.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "door/app/main_menu.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
 #include "door/listings/listing_card.h"
-#include "door/app/main_menu.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/listings/listing_card.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/entry_form_fixture.h"
 

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "door/base/ending.h"
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
 #include "door/data/protocol_table.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_log.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/serial_port.h"
-#include "door/base/text.h"
 #include "platform/programs.h"
 #include "platform/serial_device.h"
 #include "platform/testing/pty_pair.h"

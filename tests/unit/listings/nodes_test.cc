@@ -309,8 +309,7 @@ TEST_F(NodesTest, AnEditRefusesANumberAnotherListingHas) {
   };
   const Case cases[] = {
       {"taken, at the save", "ANew name\rB813\r555\r1002\rXYN", 1, "Board 5", "(813) 555-1005"},
-      {"taken, the other listing shown", "B813\r555\r1002\rXYY ", 1, "Board 5",
-       "(813) 555-1005"},
+      {"taken, the other listing shown", "B813\r555\r1002\rXYY ", 1, "Board 5", "(813) 555-1005"},
       {"taken, ahead of an upload and at the save", "B813\r555\r1002\rNYNXYN", 2, "Board 5",
        "(813) 555-1005"},
       {"its own number typed again", "ANew name\rB813\r555\r1005\rXY", 0, "New name",

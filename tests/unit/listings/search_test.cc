@@ -102,7 +102,7 @@ TEST_F(SearchTest, EveryCriterionFindsWhatItShould) {
       {"ffl\ryyyy", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 0},
       {"g4\ryy", {"Alpha", "Bravo"}, 0},
       {"g-5\r4\ryy", {"Alpha", "Bravo"}, 0},  // a negative count is asked again
-      {"g1234\r ", {}, 1},  // taken as 123
+      {"g1234\r ", {}, 1},                    // taken as 123
       {"g1\ryyyy ", {"Alpha", "Bravo", "Charlie", "Extraordinary Systems"}, 1},
       {"h2400\ryy", {"Alpha", "Bravo"}, 0},
       {"h116000\r999999\r2400\ryy", {"Alpha", "Bravo"}, 0},

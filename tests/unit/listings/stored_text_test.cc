@@ -8,18 +8,18 @@
 #include <regex>
 #include <string>
 
+#include "door/app/main_menu.h"
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_record.h"
 #include "door/listings/edit_delete.h"
 #include "door/listings/list_download.h"
 #include "door/listings/listing_card.h"
-#include "door/app/main_menu.h"
+#include "door/listings/listings_state.h"
 #include "door/listings/search.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
-#include "door/listings/listings_state.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
 

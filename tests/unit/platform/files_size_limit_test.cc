@@ -21,7 +21,8 @@ constexpr size_t kRecord = 1325;
 class FileSizeLimitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bk-size-limit-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "bk-size-limit-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
     path_ = (dir_ / "BrdKeep.Dat").string();
     std::ofstream(path_, std::ios::binary) << std::string(kRecord, 'a');

@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
+#include "door/base/ending.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"

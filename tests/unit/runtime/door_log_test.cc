@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "door/app/door_state.h"
+#include "door/base/ending.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "platform/hangup_signals.h"

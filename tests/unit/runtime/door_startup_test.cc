@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "door/runtime/call_state.h"
 #include "door/base/ending.h"
+#include "door/runtime/call_state.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"

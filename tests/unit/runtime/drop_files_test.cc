@@ -606,8 +606,11 @@ std::vector<TextFormatCase> TextFormats() {
   return {
       {ReadDoorSys, "DOOR.SYS", DoorSysLines(), 20, false,
        "\xFE ERROR: Could not read from file: NODE1\\DOOR.SYS"},
-      {ReadDorinfoDef, "DORINFO1.DEF",
-       {"B", "S", "N", "COM1", "2400", "0", "A", "B", "C", "1", "10", "5", "1"}, 12, true,
+      {ReadDorinfoDef,
+       "DORINFO1.DEF",
+       {"B", "S", "N", "COM1", "2400", "0", "A", "B", "C", "1", "10", "5", "1"},
+       12,
+       true,
        "\xFE ERROR reading from file: NODE1\\DORINFO1.DEF"},
       {ReadCallinfoBbs, "CALLINFO.BBS", CallinfoLines(), 35, true,
        "\xFE ERROR reading from file: NODE1\\CALLINFO.BBS!"},
@@ -617,8 +620,12 @@ std::vector<TextFormatCase> TextFormats() {
        "\xFE ERROR reading from file: NODE1\\CHAIN.TXT!"},
       {ReadTribbsSys, "TRIBBS.SYS", tribbs, 13, true,
        "\xFE ERROR reading from file: NODE1\\TRIBBS.SYS!"},
-      {ReadDoor32Sys, "DOOR32.SYS", {"0", "0", "0", "BBS", "1", "ANN", "", "5", "45", "1", "1"}, 10,
-       true, "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
+      {ReadDoor32Sys,
+       "DOOR32.SYS",
+       {"0", "0", "0", "BBS", "1", "ANN", "", "5", "45", "1", "1"},
+       10,
+       true,
+       "\xFE ERROR reading from file: NODE1\\DOOR32.SYS!"},
   };
 }
 
@@ -647,8 +654,8 @@ TEST_F(DropFilesTest, FileEndingBeforeTheLinesTakenIsAReadError) {
         {"one line", f.lines[0] + "\r\n"},
         {"one line without its end", f.lines[0]},
         {"NUL-filled", std::string(512, '\0')},
-        {"NUL-filled lines", Joined(std::vector<std::string>(f.needed, std::string(8, '\0')),
-                                    f.needed)},
+        {"NUL-filled lines",
+         Joined(std::vector<std::string>(f.needed, std::string(8, '\0')), f.needed)},
         {"last line taken missing", Joined(f.lines, f.needed - 1)},
     };
     if (f.number_last) {

@@ -1,5 +1,7 @@
 // The door's working folder is a value its file calls take, not the process's directory: two
 // folders, each with data files of its own, are used in turn while the process stays put.
+#include "door/runtime/environment.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +14,6 @@
 #include "door/listings/ads.h"
 #include "door/listings/list_download.h"
 #include "door/runtime/drop_files.h"
-#include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
 

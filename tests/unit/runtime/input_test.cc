@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
+#include "door/base/ending.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/charset.h"
-#include "door/base/ending.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
@@ -145,9 +145,9 @@ TEST_F(InputTest, HeldOutputEndsTheCallAtItsLimits) {
     line_->Feed("\x13");
     start_ms_ = clock_.NowMs();
     EXPECT_EQ(0, RunUntilEnd([] {
-      DoorWrite("HELD CARD");
-      GetKey();
-    }));
+                DoorWrite("HELD CARD");
+                GetKey();
+              }));
     EXPECT_EQ("22:1", Find(c.message));
     // The limit met in the hold, then the 1000 ms pause after the message.
     EXPECT_GE(SecondsWaited(), c.limit_at + 1.0);

@@ -1,11 +1,12 @@
 // LocalAnsi and the local screen's console behaviour: cursor moves, colours, clears, wrap and
 // scroll inside the window, and hostile input that must never reach rows 24-25.
+#include "door/runtime/local_screen.h"
+
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "tests/unit/door_test.h"
 

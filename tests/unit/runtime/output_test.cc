@@ -128,18 +128,9 @@ TEST_F(OutputTest, PresetsSendTheirColours) {
     int fg, bg;
   };
   const Case cases[] = {
-      {SetRed, 4, 0},
-      {SetLightRed, 12, 0},
-      {SetBlue, 1, 0},
-      {SetLightBlue, 9, 0},
-      {SetLightGray, 7, 0},
-      {SetMagenta, 5, 0},
-      {SetLightMagenta, 13, 0},
-      {SetWhite, 15, 0},
-      {SetCyan, 3, 0},
-      {SetLightCyan, 11, 0},
-      {SetWhiteOnGray, 15, 7},
-      {SetBlackOnGray, 0, 7},
+      {SetRed, 4, 0},       {SetLightRed, 12, 0},  {SetBlue, 1, 0},          {SetLightBlue, 9, 0},
+      {SetLightGray, 7, 0}, {SetMagenta, 5, 0},    {SetLightMagenta, 13, 0}, {SetWhite, 15, 0},
+      {SetCyan, 3, 0},      {SetLightCyan, 11, 0}, {SetWhiteOnGray, 15, 7},  {SetBlackOnGray, 0, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fg + 16 * c.bg);

@@ -265,8 +265,8 @@ TEST_F(SerialPortTest, SendingTakesInWhatTheCallerSent) {
 struct WaitCase {
   const char* wait;
   std::function<void()> run;
-  std::string typed_ahead{};      // from the caller before the door gets there
-  std::string typed_at_wait{};    // from the caller during the first wait
+  std::string typed_ahead{};    // from the caller before the door gets there
+  std::string typed_at_wait{};  // from the caller during the first wait
 };
 const WaitCase kWaitCases[] = {
     {"IdleWait", [] { IdleWait(50); }},

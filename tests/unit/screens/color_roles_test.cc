@@ -17,12 +17,11 @@ TEST_F(ColorRolesTest, ArtLookNeedsTheSwitchAndAnsi) {
     bool ansi;
     bool active;
   };
-  for (Case c : {Case{1, true, true}, Case{1, false, false},
-                 Case{0, true, false}, Case{7, true, true}}) {
+  for (Case c :
+       {Case{1, true, true}, Case{1, false, false}, Case{0, true, false}, Case{7, true, true}}) {
     Colors.ExtendedAnsi = c.extended;
     Call.AnsiEnabled = c.ansi;
-    EXPECT_EQ(c.active, ExtendedAnsiActive())
-        << int(c.extended) << " " << c.ansi;
+    EXPECT_EQ(c.active, ExtendedAnsiActive()) << int(c.extended) << " " << c.ansi;
   }
 }
 
@@ -33,15 +32,13 @@ TEST_F(ColorRolesTest, RolesSetTheirColourOnBlack) {
     void (*use)();
     int color;
   };
-  const Role roles[] = {
-      {UseBoxLineColor, 1},        {UseDescriptionFieldColor, 2},
-      {UseDescriptionColor, 3},    {UseUserInputColor, 4},
-      {UsePromptLetterColor, 5},   {UseAccentColor, 6},
-      {UseMenuDescriptionColor, 7}};
+  const Role roles[] = {{UseBoxLineColor, 1},        {UseDescriptionFieldColor, 2},
+                        {UseDescriptionColor, 3},    {UseUserInputColor, 4},
+                        {UsePromptLetterColor, 5},   {UseAccentColor, 6},
+                        {UseMenuDescriptionColor, 7}};
   for (const Role &role : roles) {
     role.use();
-    EXPECT_EQ(AnsiColorText(static_cast<uint8_t>(role.color)), TakeSent())
-        << role.color;
+    EXPECT_EQ(AnsiColorText(static_cast<uint8_t>(role.color)), TakeSent()) << role.color;
     EXPECT_EQ(role.color, CurrentForeground());
     EXPECT_EQ(0, CurrentBackground());
   }
@@ -57,5 +54,5 @@ TEST_F(ColorRolesTest, RolesColourNothingWithoutAnsi) {
   EXPECT_EQ(12, CurrentForeground());
 }
 
-} // namespace
-} // namespace bk
+}  // namespace
+}  // namespace bk

@@ -1,9 +1,9 @@
 // The four notices: art picture, the pause under it, and the plain looks of three of them.
 #include <string>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/runtime/output.h"
-#include "door/base/text.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 #include "tests/unit/screens/screens_test_util.h"

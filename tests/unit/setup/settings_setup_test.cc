@@ -41,7 +41,8 @@ TEST_F(SettingsSetupTest, ArtItemStandsOnThePanelUnderThePlate) {
 TEST_F(SettingsSetupTest, KeysChangeTheSettingsInBothLooks) {
   for (bool art : {false, true}) {
     SCOPED_TRACE(art ? "art" : "plain");
-    ASSERT_TRUE(SaveDoorSettings(Env.working_folder, DoorSettings{}));  // each look starts from the defaults
+    ASSERT_TRUE(SaveDoorSettings(Env.working_folder,
+                                 DoorSettings{}));  // each look starts from the defaults
     UseArtLook(art);
     // A switch, a number out of range and then in range, Enter alone keeping one, quit.
     std::string sent = Run(SetupPass,

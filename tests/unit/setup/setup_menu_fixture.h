@@ -32,9 +32,7 @@ class SetupTest : public DoorTest {
   }
 
   // The look the door would pick after start-up, here without a start-up.
-  void UseArtLook(bool art) {
-    Colors.ExtendedAnsi = art ? 1 : 0;
-  }
+  void UseArtLook(bool art) { Colors.ExtendedAnsi = art ? 1 : 0; }
 
   int ColorFileField(size_t offset) const {
     std::string bytes = ReadFileBytes(dir_ / kColorFileName);

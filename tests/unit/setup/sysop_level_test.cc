@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "door/data/color_scheme.h"
 #include "door/app/main_menu.h"
+#include "door/data/color_scheme.h"
+#include "door/listings/listings_state.h"
 #include "door/runtime/call_state.h"
 #include "door/runtime/door_startup.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
 #include "door/setup/setup_menu.h"
-#include "door/listings/listings_state.h"
 #include "tests/unit/case_name.h"
 #include "tests/unit/record_bytes.h"
 #include "tests/unit/setup/setup_menu_fixture.h"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/listing_db.h"
 #include "door/runtime/environment.h"
-#include "door/base/text.h"
 #include "tests/unit/data/data_test_support.h"
 #include "tests/unit/record_bytes.h"
 #include "tests/unit/tools/tools_test_support.h"

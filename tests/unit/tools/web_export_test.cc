@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "door/data/listing_db.h"
 #include "door/base/ending.h"
+#include "door/data/listing_db.h"
 #include "tests/unit/door_test.h"
 #include "tests/unit/listings/sample_listing.h"
 
