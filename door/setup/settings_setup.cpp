@@ -19,6 +19,7 @@
 #include "door/screens/color_roles.h"
 #include "door/screens/plain_menu.h"
 #include "door/screens/screens.h"
+#include "door/setup/sysop_level.h"
 
 namespace bk {
 namespace {
@@ -98,12 +99,7 @@ void DrawSettingsMenu(const DoorSettings& settings) {
 void AskNumber(const SettingItem& item, const SettingField& field, int value) {
   const std::string range = "(" + IntToText(field.low) + "-" + IntToText(field.high) + ")";
   if (ExtendedAnsiActive()) {
-    const std::string text = std::string(item.label) + " is " + IntToText(value) + " " + range;
-    SecLevelBox();
-    GotoXY(38 - static_cast<int>(text.size()) / 2, 12);
-    SetBlackOnGray();
-    DoorWrite(text);
-    GotoXY(38, 13);
+    AskInSecLevelBox(std::string(item.label) + " is " + IntToText(value) + " " + range);
     return;
   }
   DoorNewLine();

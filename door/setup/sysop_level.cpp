@@ -35,14 +35,18 @@ void AskLevel() {
 
 }  // namespace
 
+void AskInSecLevelBox(std::string_view text) {
+  SecLevelBox();
+  GotoXY(38 - static_cast<int>(text.size()) / 2, 12);
+  SetBlackOnGray();
+  DoorWrite(text);
+  GotoXY(38, 13);
+}
+
 void ShowSysopLevel() {
   const std::string text = "Current SecLevel is " + IntToText(Colors.SysopLevel);
   if (ExtendedAnsiActive()) {
-    SecLevelBox();
-    GotoXY(38 - static_cast<int>(text.size()) / 2, 12);
-    SetBlackOnGray();
-    DoorWrite(text);
-    GotoXY(38, 13);
+    AskInSecLevelBox(text);
     return;
   }
   UseBoxLineColor();
