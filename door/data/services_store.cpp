@@ -80,8 +80,9 @@ void ReportDb(const char* doing) {
 }
 
 void Close() {
-  // A connection made before a fork belongs to the parent: the child leaves it alone.
-  if (Svc.db != nullptr && Svc.pid == getpid()) sqlite3_close(Svc.db);
+  // A connection made before a fork belongs to the parent: the child leaves it alone. The close
+  // waits for any statement still open (one whose step found the damage), so none is lost.
+  if (Svc.db != nullptr && Svc.pid == getpid()) sqlite3_close_v2(Svc.db);
   Svc.db = nullptr;
   Svc.path.clear();
 }
@@ -183,7 +184,7 @@ Opened Open(const std::string& folder, bool create) {
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &Svc.db, flags, nullptr) != SQLITE_OK) {
       ReportDb(create ? "creating the store" : "opening the store");
-      sqlite3_close(Svc.db);
+      sqlite3_close_v2(Svc.db);
       Svc.db = nullptr;
       return Opened::kFailed;
     }
