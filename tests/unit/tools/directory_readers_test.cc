@@ -10,18 +10,6 @@
 namespace bk {
 namespace {
 
-using Refusals = std::vector<DirectoryRefusal>;
-constexpr ServiceProtocol kTelnet = ServiceProtocol::kTelnet;
-constexpr ServiceProtocol kSsh = ServiceProtocol::kSsh;
-constexpr ServiceProtocol kRlogin = ServiceProtocol::kRlogin;
-
-DirectoryBoard Board(std::string name, std::vector<DirectoryService> services) {
-  DirectoryBoard b;
-  b.name = std::move(name);
-  b.services = std::move(services);
-  return b;
-}
-
 // --- bbslist.csv ---
 
 TEST(TelnetGuideCsvTest, ReadsTheGuidesColumnsWithQuotesBomAndCrlf) {

@@ -6,10 +6,25 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/directory/board_directory.h"
 
 namespace bk {
+
+using Refusals = std::vector<DirectoryRefusal>;
+constexpr ServiceProtocol kTelnet = ServiceProtocol::kTelnet;
+constexpr ServiceProtocol kSsh = ServiceProtocol::kSsh;
+constexpr ServiceProtocol kRlogin = ServiceProtocol::kRlogin;
+
+// A board with only a name and its services.
+inline DirectoryBoard Board(std::string name, std::vector<DirectoryService> services) {
+  DirectoryBoard b;
+  b.name = std::move(name);
+  b.services = std::move(services);
+  return b;
+}
 
 inline const char* ProtocolText(ServiceProtocol p) {
   switch (p) {

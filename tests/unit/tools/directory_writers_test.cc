@@ -18,18 +18,6 @@
 namespace bk {
 namespace {
 
-using Refusals = std::vector<DirectoryRefusal>;
-constexpr ServiceProtocol kTelnet = ServiceProtocol::kTelnet;
-constexpr ServiceProtocol kSsh = ServiceProtocol::kSsh;
-constexpr ServiceProtocol kRlogin = ServiceProtocol::kRlogin;
-
-DirectoryBoard Board(std::string name, std::vector<DirectoryService> services) {
-  DirectoryBoard b;
-  b.name = std::move(name);
-  b.services = std::move(services);
-  return b;
-}
-
 // The sections of an INI text as Python's configparser reads it, in file order:
 // [[section, {key: value}], ...]. Keys keep their letter case; duplicate sections are an error.
 nlohmann::json ParsedByConfigparser(const std::string& ini) {
