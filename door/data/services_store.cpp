@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "door/data/service_checks.h"
 #include "door/runtime/door_log.h"
 
 namespace bk {
@@ -50,9 +51,23 @@ CREATE TABLE IF NOT EXISTS service_check (
   ssh_fingerprint TEXT,
   failure_streak  INTEGER NOT NULL DEFAULT 0,
   last_up         INTEGER,
+  host            TEXT NOT NULL DEFAULT '',
+  port            INTEGER NOT NULL DEFAULT 0,
+  down_since      INTEGER,
+  fingerprint_changed INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (record, tie, protocol)
 );
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
+)";
+
+// What version 2 added to a version 1 store: the address a finding was made for, the start of an
+// outage, and a changed host key.
+constexpr const char* kVersion2 = R"(
+ALTER TABLE service_check ADD COLUMN host TEXT NOT NULL DEFAULT '';
+ALTER TABLE service_check ADD COLUMN port INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE service_check ADD COLUMN down_since INTEGER;
+ALTER TABLE service_check ADD COLUMN fingerprint_changed INTEGER NOT NULL DEFAULT 0;
+PRAGMA user_version = 2;
 )";
 
 // The one connection of the process, opened when first needed, for the store of one folder.
@@ -150,6 +165,9 @@ class Statement {
   void Bind(int i, const std::string& text) {
     sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
+  void BindBlob(int i, const std::string& bytes) {
+    sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  }
   int Step() { return sqlite3_step(stmt_); }
   int64_t Int(int i) const { return sqlite3_column_int64(stmt_, i); }
   std::string Text(int i) const {
@@ -162,6 +180,24 @@ class Statement {
 };
 
 enum class Opened { kOpen, kMissing, kFailed };
+
+// A store of version 1 gains version 2's columns, once, by whichever process opens it first. One
+// that cannot be changed (a read-only file) keeps its services readable; its findings read as
+// unchecked.
+void UpgradeToVersion2() {
+  if (!Exec("BEGIN IMMEDIATE")) return;
+  int64_t schema = 0;
+  {
+    Statement version("PRAGMA user_version");
+    if (version.ok() && version.Step() == SQLITE_ROW) schema = version.Int(0);
+  }
+  if (schema == 1 && !Exec(kVersion2)) {
+    ReportDb("adding the checker's columns");
+    Exec("ROLLBACK");
+    return;
+  }
+  Exec("COMMIT");
+}
 
 // Opens the store of `folder`, creating it (and its schema) only when `create`. A store missing
 // on a read is kMissing, and so is one that holds no schema yet (a first write killed early).
@@ -208,6 +244,7 @@ Opened Open(const std::string& folder, bool create) {
     }
     schema = version.Int(0);
   }
+  if (schema == 1) UpgradeToVersion2();
   if (schema != 0) return Opened::kOpen;
   if (!create) return Opened::kMissing;
   // A new store: WAL on a local disk (readers never wait for a save), its tables.
@@ -431,6 +468,222 @@ AllServices ReadAllServices(const std::string& folder) {
   }
   all.readable = true;
   return all;
+}
+
+// The service checker's findings.
+
+std::string_view ProtocolName(CheckedProtocol protocol) {
+  switch (protocol) {
+    case CheckedProtocol::kTelnet:
+      return "telnet";
+    case CheckedProtocol::kSsh:
+      return "ssh";
+    case CheckedProtocol::kRlogin:
+      return "rlogin";
+    case CheckedProtocol::kWeb:
+      return "web";
+  }
+  return "telnet";
+}
+
+std::optional<CheckedProtocol> ProtocolNamed(std::string_view name) {
+  for (const auto protocol : {CheckedProtocol::kTelnet, CheckedProtocol::kSsh,
+                              CheckedProtocol::kRlogin, CheckedProtocol::kWeb}) {
+    if (ProtocolName(protocol) == name) return protocol;
+  }
+  return std::nullopt;
+}
+
+std::vector<ServiceAddress> AddressesOf(const ListingServices& services) {
+  std::vector<ServiceAddress> addresses;
+  if (!services.telnet_host.empty()) {
+    addresses.push_back({CheckedProtocol::kTelnet, services.telnet_host, services.telnet_port});
+  }
+  if (!services.ssh_host.empty()) {
+    addresses.push_back({CheckedProtocol::kSsh, services.ssh_host, services.ssh_port});
+  }
+  if (!services.rlogin_host.empty()) {
+    addresses.push_back({CheckedProtocol::kRlogin, services.rlogin_host, services.rlogin_port});
+  }
+  if (!services.web.empty()) addresses.push_back({CheckedProtocol::kWeb, services.web, 0});
+  return addresses;
+}
+
+ServiceCheck MergeCheck(const std::optional<ServiceCheck>& previous, ServiceCheck fresh) {
+  const bool same_address = previous && previous->address == fresh.address;
+  if (fresh.up) {
+    fresh.reason.clear();
+    fresh.failure_streak = 0;
+    fresh.last_up = fresh.checked_at;
+    fresh.down_since = 0;
+  } else {
+    fresh.failure_streak = same_address ? previous->failure_streak + 1 : 1;
+    fresh.last_up = same_address ? previous->last_up : 0;
+    fresh.down_since =
+        same_address && previous->down_since != 0 ? previous->down_since : fresh.checked_at;
+  }
+  fresh.fingerprint_changed = false;
+  if (same_address && !previous->ssh_fingerprint.empty()) {
+    if (fresh.ssh_fingerprint.empty()) {
+      fresh.ssh_fingerprint = previous->ssh_fingerprint;
+      fresh.fingerprint_changed = previous->fingerprint_changed;
+    } else {
+      fresh.fingerprint_changed = fresh.ssh_fingerprint != previous->ssh_fingerprint;
+    }
+  }
+  return fresh;
+}
+
+const ServiceCheck* FindCheck(const std::vector<ServiceCheck>& checks,
+                              const ServiceAddress& address) {
+  for (const ServiceCheck& check : checks) {
+    if (check.address.protocol == address.protocol && check.address.port == address.port &&
+        strcasecmp(check.address.host.c_str(), address.host.c_str()) == 0) {
+      return &check;
+    }
+  }
+  return nullptr;
+}
+
+namespace {
+
+constexpr const char* kCheckColumns =
+    "record, tie, protocol, host, port, checked_at, up, reason, connect_ms, answer_screen, "
+    "software, ssh_fingerprint, fingerprint_changed, failure_streak, last_up, down_since";
+
+std::optional<StoredCheck> CheckOfRow(const Statement& row) {
+  const auto protocol = ProtocolNamed(row.Text(2));
+  if (!protocol) return std::nullopt;
+  StoredCheck stored;
+  stored.record = static_cast<int16_t>(row.Int(0));
+  stored.tie = static_cast<uint64_t>(row.Int(1));
+  ServiceCheck& c = stored.check;
+  c.address = {*protocol, row.Text(3), static_cast<int>(std::clamp<int64_t>(row.Int(4), 0, 65535))};
+  c.checked_at = row.Int(5);
+  c.up = row.Int(6) != 0;
+  c.reason = row.Text(7);
+  c.connect_ms = row.Int(8);
+  c.answer_screen = row.Text(9);
+  if (c.answer_screen.size() > kAnswerScreenCap) c.answer_screen.resize(kAnswerScreenCap);
+  c.software = row.Text(10);
+  c.ssh_fingerprint = row.Text(11);
+  c.fingerprint_changed = row.Int(12) != 0;
+  c.failure_streak = static_cast<int>(std::clamp<int64_t>(row.Int(13), 0, 1 << 30));
+  c.last_up = row.Int(14);
+  c.down_since = row.Int(15);
+  return stored;
+}
+
+// Runs a query of findings, handing each to `take`; false when the store could not say.
+template <typename Take>
+bool QueryChecks(const std::string& sql, int64_t record, Take take) {
+  Statement rows(sql.c_str());
+  if (!rows.ok()) {
+    ReportDb("reading the checks");
+    return false;
+  }
+  if (record != 0) rows.Bind(1, record);
+  int step;
+  while ((step = rows.Step()) == SQLITE_ROW) {
+    if (auto stored = CheckOfRow(rows)) take(std::move(*stored));
+  }
+  if (step != SQLITE_DONE) {
+    ReportDb("reading the checks");
+    return false;
+  }
+  return true;
+}
+
+// Whether the services saved for `record` under `tie` still name `address`.
+bool StillListed(int16_t record, uint64_t tie, const ServiceAddress& address) {
+  Statement row(
+      (std::string("SELECT ") + kColumns + " FROM listing_service WHERE record = ?").c_str());
+  if (!row.ok()) return false;
+  row.Bind(1, record);
+  if (row.Step() != SQLITE_ROW || static_cast<uint64_t>(row.Int(1)) != tie) return false;
+  const auto addresses = AddressesOf(ServicesOfRow(row));
+  return std::find(addresses.begin(), addresses.end(), address) != addresses.end();
+}
+
+}  // namespace
+
+std::vector<ServiceCheck> ReadServiceChecks(const std::string& folder,
+                                            const ListingRecord& listing) {
+  std::vector<ServiceCheck> checks;
+  if (Open(folder, false) != Opened::kOpen) return checks;
+  const uint64_t tie = ListingTie(listing);
+  QueryChecks(std::string("SELECT ") + kCheckColumns + " FROM service_check WHERE record = ?",
+              listing.RecordNumber, [&](StoredCheck stored) {
+                if (stored.tie == tie) checks.push_back(std::move(stored.check));
+              });
+  return checks;
+}
+
+std::vector<ServiceCheck> AllServiceChecks::For(const ListingRecord& listing) const {
+  std::vector<ServiceCheck> checks;
+  const uint64_t tie = ListingTie(listing);
+  auto found =
+      std::lower_bound(rows.begin(), rows.end(), listing.RecordNumber,
+                       [](const StoredCheck& row, int16_t record) { return row.record < record; });
+  for (; found != rows.end() && found->record == listing.RecordNumber; ++found) {
+    if (found->tie == tie) checks.push_back(found->check);
+  }
+  return checks;
+}
+
+AllServiceChecks ReadAllServiceChecks(const std::string& folder) {
+  AllServiceChecks all;
+  const Opened opened = Open(folder, false);
+  if (opened == Opened::kMissing) return all;
+  all.readable = opened == Opened::kOpen &&
+                 QueryChecks(std::string("SELECT ") + kCheckColumns +
+                                 " FROM service_check WHERE record BETWEEN 1 AND 32767"
+                                 " ORDER BY record",
+                             0, [&](StoredCheck stored) { all.rows.push_back(std::move(stored)); });
+  if (!all.readable) all.rows.clear();
+  return all;
+}
+
+bool WriteServiceChecks(const std::string& folder, const std::vector<StoredCheck>& checks) {
+  if (Open(folder, false) != Opened::kOpen) return checks.empty();
+  if (!Exec("BEGIN IMMEDIATE")) {
+    ReportDb("saving the checks");
+    return false;
+  }
+  bool ok = true;
+  for (const StoredCheck& stored : checks) {
+    const ServiceCheck& c = stored.check;
+    if (!StillListed(stored.record, stored.tie, c.address)) continue;
+    Statement put((std::string("INSERT OR REPLACE INTO service_check (") + kCheckColumns +
+                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                      .c_str());
+    ok = put.ok();
+    if (!ok) break;
+    put.Bind(1, stored.record);
+    put.Bind(2, static_cast<int64_t>(stored.tie));
+    put.Bind(3, std::string(ProtocolName(c.address.protocol)));
+    put.Bind(4, c.address.host);
+    put.Bind(5, c.address.port);
+    put.Bind(6, c.checked_at);
+    put.Bind(7, c.up ? 1 : 0);
+    put.Bind(8, c.reason);
+    put.Bind(9, c.connect_ms);
+    put.BindBlob(10, c.answer_screen.substr(0, kAnswerScreenCap));
+    put.Bind(11, c.software);
+    put.Bind(12, c.ssh_fingerprint);
+    put.Bind(13, c.fingerprint_changed ? 1 : 0);
+    put.Bind(14, c.failure_streak);
+    put.Bind(15, c.last_up);
+    put.Bind(16, c.down_since);
+    ok = put.Step() == SQLITE_DONE;
+    if (!ok) break;
+  }
+  if (!ok || !Exec("COMMIT")) {
+    ReportDb("saving the checks");
+    Exec("ROLLBACK");
+    return false;
+  }
+  return true;
 }
 
 void ResetServicesStore() {

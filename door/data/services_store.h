@@ -20,8 +20,9 @@ namespace bk {
 
 constexpr const char* kServicesFileName = "BrdKeep.Svc";
 // The schema's version in the file's user_version. Version 1 holds listing_service and the
-// service checker's service_check.
-constexpr int kServicesSchemaVersion = 1;
+// service checker's service_check; version 2 adds to each finding the address it was made for,
+// the start of an outage and a changed host key (door/data/service_checks.h).
+constexpr int kServicesSchemaVersion = 2;
 
 // A 64-bit hash of what tells one board from another: its name, its telephone number and who
 // entered it. A row belongs to the listing at its record only while the ties agree.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/data/listing_record.h"
+#include "door/data/service_checks.h"
 #include "door/runtime/door_log.h"
 #include "door/runtime/environment.h"
 #include "tests/unit/door_test.h"
@@ -202,11 +203,11 @@ TEST_F(ServicesStoreTest, ForgettingARecordTakesItsServicesAndCheckHistory) {
 
 TEST_F(ServicesStoreTest, SchemaHasItsVersionAndTheCheckersTable) {
   ASSERT_TRUE(WriteServices(Folder(), Board(1, "A", "1"), Services("a.example.com")));
-  EXPECT_EQ("1", Query("PRAGMA user_version"));
+  EXPECT_EQ("2", Query("PRAGMA user_version"));
   EXPECT_EQ("wal", Query("PRAGMA journal_mode"));
   EXPECT_EQ(
       "record,tie,protocol,checked_at,up,reason,connect_ms,answer_screen,software,"
-      "ssh_fingerprint,failure_streak,last_up",
+      "ssh_fingerprint,failure_streak,last_up,host,port,down_since,fingerprint_changed",
       Query("SELECT group_concat(name) FROM pragma_table_info('service_check')"));
   EXPECT_EQ("3", Query("SELECT count(*) FROM pragma_table_info('service_check') WHERE pk > 0"));
 }
@@ -336,6 +337,99 @@ TEST_F(ServicesStoreTest, TheBulkReadAgreesWithEachListingsOwnRead) {
   EXPECT_EQ(18, known);
   EXPECT_EQ(ServicesKnown::kUnknown, all.For(listings[8]).known);
   EXPECT_EQ(ServicesKnown::kNone, all.For(listings[9]).known);
+}
+
+// The checker's findings.
+
+ServiceCheck Found(CheckedProtocol protocol, const std::string& host, int port, int64_t at, bool up,
+                   const std::string& fingerprint = "") {
+  ServiceCheck c;
+  c.address = {protocol, host, port};
+  c.checked_at = at;
+  c.up = up;
+  c.reason = up ? "" : "refused";
+  c.connect_ms = up ? 12 : -1;
+  c.ssh_fingerprint = fingerprint;
+  return c;
+}
+
+TEST(ServiceCheckMerge, CarriesStreaksOutagesAndHostKeys) {
+  const ServiceAddress ssh{CheckedProtocol::kSsh, "a.example.com", 22};
+  // Never checked, then down twice, then up, then a new key, then down without a key.
+  ServiceCheck first = MergeCheck(std::nullopt, Found(ssh.protocol, ssh.host, 22, 100, false));
+  EXPECT_EQ(1, first.failure_streak);
+  EXPECT_EQ(100, first.down_since);
+  EXPECT_EQ(0, first.last_up);
+  const ServiceCheck second = MergeCheck(first, Found(ssh.protocol, ssh.host, 22, 200, false));
+  EXPECT_EQ(2, second.failure_streak);
+  EXPECT_EQ(100, second.down_since);
+  const ServiceCheck up =
+      MergeCheck(second, Found(ssh.protocol, ssh.host, 22, 300, true, "SHA256:a"));
+  EXPECT_EQ(0, up.failure_streak);
+  EXPECT_EQ(300, up.last_up);
+  EXPECT_EQ(0, up.down_since);
+  EXPECT_FALSE(up.fingerprint_changed);
+  const ServiceCheck rekeyed =
+      MergeCheck(up, Found(ssh.protocol, ssh.host, 22, 400, true, "SHA256:b"));
+  EXPECT_TRUE(rekeyed.fingerprint_changed);
+  const ServiceCheck down = MergeCheck(rekeyed, Found(ssh.protocol, ssh.host, 22, 500, false));
+  EXPECT_EQ("SHA256:b", down.ssh_fingerprint);
+  EXPECT_EQ(400, down.last_up);
+  EXPECT_EQ(500, down.down_since);
+  // Another address starts afresh: no streak, no outage, no key to compare with.
+  const ServiceCheck moved =
+      MergeCheck(down, Found(ssh.protocol, "b.example.com", 22, 600, true, "SHA256:c"));
+  EXPECT_FALSE(moved.fingerprint_changed);
+  const ServiceCheck moved_down = MergeCheck(down, Found(ssh.protocol, ssh.host, 2222, 600, false));
+  EXPECT_EQ(1, moved_down.failure_streak);
+  EXPECT_EQ(0, moved_down.last_up);
+}
+
+TEST_F(ServicesStoreTest, FindingsAreKeptForTheListingAndAddressTheyWereMadeFor) {
+  const ListingRecord a = Board(3, "Alpha BBS", "(111) 222-3333");
+  const ListingRecord b = Board(4, "Bravo BBS", "(111) 222-4444");
+  ASSERT_TRUE(WriteServices(Folder(), a, Services("a.net")));
+  ASSERT_TRUE(WriteServices(Folder(), b, Services("b.net")));
+  ServiceCheck telnet = Found(CheckedProtocol::kTelnet, "a.net", 2323, 1000, true);
+  telnet.answer_screen = std::string("\x1b[2J\0Welcome\xff", 13);
+  telnet.software = "Mystic";
+  const ServiceCheck web = Found(CheckedProtocol::kWeb, "https://a.net/", 0, 1000, false);
+  ASSERT_TRUE(WriteServiceChecks(
+      Folder(), {{3, ListingTie(a), telnet},
+                 {3, ListingTie(a), web},
+                 // Not what the listing names now: another port, another board's tie.
+                 {3, ListingTie(a), Found(CheckedProtocol::kSsh, "a.net", 2222, 1000, true)},
+                 {4, ListingTie(a), Found(CheckedProtocol::kTelnet, "b.net", 2323, 1000, true)}}));
+  const std::vector<ServiceCheck> read = ReadServiceChecks(Folder(), a);
+  ASSERT_EQ(2u, read.size());
+  const ServiceCheck* found = FindCheck(read, {CheckedProtocol::kTelnet, "A.NET", 2323});
+  ASSERT_NE(nullptr, found);
+  EXPECT_EQ(telnet, *found);
+  EXPECT_EQ(nullptr, FindCheck(read, {CheckedProtocol::kTelnet, "a.net", 23}));
+  EXPECT_TRUE(ReadServiceChecks(Folder(), b).empty());
+  // The bulk read agrees, and a listing saved over the slot leaves none behind.
+  EXPECT_EQ(read, ReadAllServiceChecks(Folder()).For(a));
+  ASSERT_TRUE(WriteServices(Folder(), Board(3, "Charlie", "(111) 222-5555"), Services("a.net")));
+  EXPECT_TRUE(ReadServiceChecks(Folder(), Board(3, "Charlie", "(111) 222-5555")).empty());
+  EXPECT_TRUE(ReadAllServiceChecks(Folder()).rows.empty());
+}
+
+TEST_F(ServicesStoreTest, AStoreOfTheFirstVersionGainsTheCheckersColumns) {
+  const ListingRecord a = Board(1, "Alpha BBS", "(111) 222-3333");
+  ASSERT_TRUE(WriteServices(Folder(), a, Services("a.net")));
+  ResetServicesStore();
+  // Back to what the first version made.
+  for (const char* column : {"host", "port", "down_since", "fingerprint_changed"}) {
+    Query(std::string("ALTER TABLE service_check DROP COLUMN ") + column);
+  }
+  Query("PRAGMA user_version = 1");
+  ASSERT_EQ("1", Query("PRAGMA user_version"));
+  EXPECT_EQ(ServicesKnown::kKnown, ReadServices(Folder(), a).known);
+  EXPECT_EQ("2", Query("PRAGMA user_version"));
+  ASSERT_TRUE(WriteServiceChecks(
+      Folder(), {{1, ListingTie(a), Found(CheckedProtocol::kTelnet, "a.net", 2323, 5, true)}}));
+  EXPECT_EQ(1u, ReadServiceChecks(Folder(), a).size());
+  EXPECT_TRUE(StoreLines().empty());
 }
 
 }  // namespace
