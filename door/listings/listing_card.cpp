@@ -1,9 +1,12 @@
 // The listing card, its Continue prompt, and the browse of the whole list.
 #include "door/listings/listing_card.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/base/text.h"
 #include "door/data/color_scheme.h"
@@ -99,6 +102,8 @@ namespace {
 // The most lines a card with services takes: with a blank line and the Continue prompt under
 // it, the card stays within the 23 rows above the sysop's status lines.
 constexpr int kCardMostLines = 21;
+// The card's own lines that are always there: name, nodes, city and state, ..., info by.
+constexpr int kCardFixedLines = 14;
 
 // A service line's label: its words in the field colour, a comma and its blank in white.
 void WriteServiceLine(const ServiceLine& line) {
@@ -119,26 +124,86 @@ int CommentLineCount(const ListingRecord& l) {
   return count;
 }
 
+// Which lines a card with services shares to stay within kCardMostLines: the web address with
+// the e-mail, the ways with one another, the number with the nodes.
+struct CardLayout {
+  bool contacts_shared = false;
+  bool ways_shared = false;
+  bool number_with_nodes = false;
+};
+
+// The nodes as the card writes them, after the number on a shared line.
+std::string NodesText(const ListingRecord& l) { return IntToText(l.Nodes); }
+
+size_t NumberWithNodesWidth(const ListingRecord& l) {
+  return l.PhoneText.size() + 2 + NodesText(l).size();
+}
+
+// The layout that changes the card least: the first in this order that fits and shares no line
+// too wide to show whole, or else the first that fits. Sharing everything always fits: the
+// ways and the contacts take one line each and the number none of its own.
+CardLayout ChooseLayout(const ListingRecord& l, const ListingServices& services) {
+  const bool number = HasPhoneNumber(l);
+  const auto widest = [](const std::vector<ServiceLine>& lines) {
+    size_t width = 0;
+    for (const ServiceLine& line : lines) width = std::max(width, line.value.size());
+    return width;
+  };
+  const size_t ways_width = widest(WayLines(services, true));
+  const size_t contacts_width = widest(ContactLines(services, true));
+  std::optional<CardLayout> fitting;
+  for (int choice = 0; choice < 8; ++choice) {
+    const CardLayout layout{(choice & 1) != 0, (choice & 2) != 0, (choice & 4) != 0 && number};
+    const int lines = kCardFixedLines + CommentLineCount(l) +
+                      (number && !layout.number_with_nodes ? 1 : 0) +
+                      static_cast<int>(WayLines(services, layout.ways_shared).size() +
+                                       ContactLines(services, layout.contacts_shared).size());
+    if (lines > kCardMostLines) continue;
+    // A value of kCardValueWidth is one FitValue cut to fit.
+    const bool whole = !(layout.ways_shared && ways_width >= kCardValueWidth) &&
+                       !(layout.contacts_shared && contacts_width >= kCardValueWidth) &&
+                       !(layout.number_with_nodes && NumberWithNodesWidth(l) > kCardValueWidth);
+    if (whole) return layout;
+    if (!fitting) fitting = layout;
+  }
+  return fitting.value_or(CardLayout{true, true, number});
+}
+
+// "Number, Nodes  : (813) 555-1234, 4", a long number cut so that the nodes still show.
+void WriteNumberWithNodes(const ListingRecord& l) {
+  WriteLabel({{false, "Number"}, {true, ", "}, {false, "Nodes  "}});
+  const std::string nodes = NodesText(l);
+  std::string number = l.PhoneText;
+  if (NumberWithNodesWidth(l) > kCardValueWidth) {
+    number = number.substr(0, kCardValueWidth - 2 - nodes.size() - 3) + "...";
+  }
+  UseDescriptionColor();
+  DoorWrite(number);
+  SetWhite();
+  DoorWrite(", ");
+  UseDescriptionColor();
+  DoorWriteLn(nodes);
+}
+
 // The card's lines: name, number, ..., info by; with services, the ways in before the number
 // (which stays off a card without one) and the web and e-mail lines after the support line.
 void WriteListingLines(const ListingRecord& l, const ListingServices* services,
                        bool info_by_in_input_color) {
-  bool compact = false;
-  if (services != nullptr) {
-    const int lines =
-        14 + CommentLineCount(l) + (HasPhoneNumber(l) ? 1 : 0) +
-        static_cast<int>(WayLines(*services, false).size() + ContactLines(*services, false).size());
-    compact = lines > kCardMostLines;
-  }
+  const CardLayout layout = services != nullptr ? ChooseLayout(l, *services) : CardLayout{};
   WritePlainLine("BBS Name       ", l.BoardName);
   if (services != nullptr) {
-    for (const ServiceLine& line : WayLines(*services, compact)) WriteServiceLine(line);
+    for (const ServiceLine& line : WayLines(*services, layout.ways_shared)) {
+      WriteServiceLine(line);
+    }
   }
-  if (services == nullptr || HasPhoneNumber(l)) WritePlainLine("Number         ", l.PhoneText);
-
-  WriteLabel({{false, "Nodes          "}});
-  UseDescriptionColor();
-  DoorWriteLnNumber(l.Nodes);
+  if (layout.number_with_nodes) {
+    WriteNumberWithNodes(l);
+  } else {
+    if (services == nullptr || HasPhoneNumber(l)) WritePlainLine("Number         ", l.PhoneText);
+    WriteLabel({{false, "Nodes          "}});
+    UseDescriptionColor();
+    DoorWriteLnNumber(l.Nodes);
+  }
 
   WriteLabel({{false, "City"}, {true, ", "}, {false, "State    "}});
   UseDescriptionColor();
@@ -165,7 +230,9 @@ void WriteListingLines(const ListingRecord& l, const ListingServices* services,
 
   WritePlainLine("System Support ", l.Support);
   if (services != nullptr) {
-    for (const ServiceLine& line : ContactLines(*services, compact)) WriteServiceLine(line);
+    for (const ServiceLine& line : ContactLines(*services, layout.contacts_shared)) {
+      WriteServiceLine(line);
+    }
   }
   WriteCommentLines(l);
 

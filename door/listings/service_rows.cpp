@@ -126,14 +126,25 @@ std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact)
         {std::string(way.card_label), ServiceAddress(PrintableText(host), services.*way.port)});
   }
   if (compact && lines.size() > 1) {
+    // Ways on one host name it once: "bbs.example.org (telnet 23, ssh 2222)".
+    std::string shared;
+    bool one_host = true;
+    for (const Way& way : kWays) {
+      const std::string& host = services.*way.host;
+      if (host.empty()) continue;
+      if (shared.empty()) shared = host;
+      one_host = one_host && host == shared;
+    }
     std::string joined;
     for (const Way& way : kWays) {
       const std::string& host = services.*way.host;
       if (host.empty()) continue;
       if (!joined.empty()) joined += ", ";
-      joined +=
-          std::string(way.scheme) + " " + ServiceAddress(PrintableText(host), services.*way.port);
+      joined += std::string(way.scheme) + " " +
+                (one_host ? IntToText(services.*way.port)
+                          : ServiceAddress(PrintableText(host), services.*way.port));
     }
+    if (one_host) joined = PrintableText(shared) + " (" + joined + ")";
     lines = {{"Internet       ", joined}};
   }
   for (ServiceLine& line : lines) line.value = FitValue(line.value);
@@ -155,7 +166,8 @@ std::vector<ServiceLine> ContactLines(const ListingServices& services, bool comp
 }
 
 bool HasPhoneNumber(const ListingRecord& listing) {
-  for (const std::string* part : {&listing.AreaCode, &listing.Exchange, &listing.LastFour}) {
+  for (const std::string* part :
+       {&listing.AreaCode, &listing.Exchange, &listing.LastFour, &listing.PhoneText}) {
     for (char c : *part) {
       if (c >= '0' && c <= '9') return true;
     }

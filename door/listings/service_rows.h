@@ -27,10 +27,12 @@ struct ServiceLine {
 };
 // The card's service lines. The ways in (telnet, SSH, rlogin, each only when the listing has
 // it) come first on the card, the web address and the e-mail after "System Support". Compact:
-// the ways share one line, and so do the web address and the e-mail.
+// the ways share one line (naming their host once when they have one), and so do the web
+// address and the e-mail. A value too wide for its line is cut short, ending in "...".
 std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact);
 std::vector<ServiceLine> ContactLines(const ListingServices& services, bool compact);
-// The listing has a telephone number (a digit in its area code, exchange or last four).
+// The listing has a telephone number: a digit in its area code, exchange or last four, or in
+// the number as shown (a number from a directory file that is kept only as it was given).
 bool HasPhoneNumber(const ListingRecord& listing);
 // The widest value a card line holds: label and ": " take 17 columns, and the last column is
 // kept free so that no line wraps on its own.

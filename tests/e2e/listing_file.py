@@ -87,3 +87,41 @@ def write_database(path, count):
     with open(path, "wb") as f:
         for n in range(1, count + 1):
             f.write(encode(bench_listing(n)))
+
+
+def services_tie(listing):
+    """What ties a row of BrdKeep.Svc to its listing: FNV-1a over the board name, the number as
+    shown and InfoBy (each as stored, after its length in two bytes), as SQLite keeps a 64-bit
+    number (signed)."""
+    prime, mask, value = 1099511628211, (1 << 64) - 1, 14695981039346656037
+    for name in ("BoardName", "PhoneText", "InfoBy"):
+        raw = listing.get(name, "").encode("cp437")
+        for byte in (len(raw) & 0xFF, (len(raw) >> 8) & 0xFF) + tuple(raw):
+            value = ((value ^ byte) * prime) & mask
+    return value - (1 << 64) if value >= 1 << 63 else value
+
+
+def write_services(path, rows):
+    """A BrdKeep.Svc holding rows of (listing, services): services a dict of telnet_host,
+    telnet_port, ssh_host, ssh_port, rlogin_host, rlogin_port, web and email (missing hosts and
+    texts empty, missing ports the protocol's own)."""
+    import sqlite3
+    db = sqlite3.connect(path)
+    db.executescript(
+        "CREATE TABLE listing_service (record INTEGER PRIMARY KEY, tie INTEGER NOT NULL, "
+        "telnet_host TEXT NOT NULL DEFAULT '', telnet_port INTEGER NOT NULL DEFAULT 23, "
+        "ssh_host TEXT NOT NULL DEFAULT '', ssh_port INTEGER NOT NULL DEFAULT 22, "
+        "rlogin_host TEXT NOT NULL DEFAULT '', rlogin_port INTEGER NOT NULL DEFAULT 513, "
+        "web TEXT NOT NULL DEFAULT '', email TEXT NOT NULL DEFAULT '', "
+        "saved_at INTEGER NOT NULL); PRAGMA user_version = 1;")
+    for listing, services in rows:
+        row = {"telnet_port": 23, "ssh_port": 22, "rlogin_port": 513}
+        row.update(services)
+        columns = ["telnet_host", "telnet_port", "ssh_host", "ssh_port", "rlogin_host",
+                   "rlogin_port", "web", "email"]
+        db.execute("INSERT INTO listing_service (record, tie, %s, saved_at) VALUES (?, ?, %s, 0)"
+                   % (", ".join(columns), ", ".join("?" * len(columns))),
+                   [listing["RecordNumber"], services_tie(listing)] +
+                   [row.get(c, "") for c in columns])
+    db.commit()
+    db.close()

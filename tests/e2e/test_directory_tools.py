@@ -35,8 +35,8 @@ GUIDE_CSV = (
     "Euro Board \u20ac,Zo\u00eb,euro.example.eu,23,,https://euro.example.eu/,K\u00f6ln,"
     "+49 221 555,Other\r\n")
 
-# Every connection type: Telnet, SSH, RLogin, none (SyncTERM dials SSH), one the list does not
-# keep, and an address that carries its port.
+# Every connection type: Telnet, SSH, RLogin, none (SyncTERM dials SSH), a modem's number, and
+# an address that carries its port.
 SYNCTERM_LST = """\
 [Moss Garden]
 Address=moss.example.com
@@ -63,8 +63,8 @@ Address=555-0100
 ConnectionType=Modem
 """
 
-# Several services (one protocol the list does not keep), several sysops (the first counts),
-# a description, nodes, and an IPv6 literal.
+# Several services (one protocol the list does not keep, a dial-up number), several sysops (the
+# first counts), a description, nodes, and an IPv6 literal.
 SBBS_LIST = json.dumps([
     {"name": "Stone Circle", "sysop": [{"name": "Ivy Hart", "email": "ivy@stone.example.org"},
                                        {"name": "Second Op", "email": "op2@stone.example.org"}],
@@ -119,8 +119,7 @@ class DirectoryToolsTest(unittest.TestCase):
             ("bbslist.csv", GUIDE_CSV, "added 4, updated 0, skipped 0, refused 1",
              ['refused entry 4: bad telnet port "70000"',
               '"Euro Board \u20ac": no CP437 form for U+20AC (written as ?)']),
-            ("syncterm.lst", SYNCTERM_LST, "added 2, updated 0, skipped 0, refused 1",
-             ['refused entry 21: connection type "Modem" is not Telnet, SSH or RLogin']),
+            ("syncterm.lst", SYNCTERM_LST, "added 3, updated 0, skipped 0, refused 0", []),
             ("sbbslist.json", SBBS_LIST, "added 2, updated 0, skipped 0, refused 0",
              ['"Stone Circle": Telnet alt.stone.example.org:2323 left out: the listing keeps '
               'one service of each kind']),
@@ -169,11 +168,15 @@ class DirectoryToolsTest(unittest.TestCase):
                                               lst["Moss Garden"]["state"]))
         self.assertEqual([{"protocol": "ssh", "host": "pond.example.com", "port": 2022}],
                          lst["Quiet Pond"]["services"])
+        self.assertEqual(([], "555-0100"), (lst["Modem Only"]["services"],
+                                            lst["Modem Only"]["phone"]))
 
         sbbs = self.exported(self.folder("sbbslist.json.d"))
         stone = sbbs["Stone Circle"]
-        self.assertEqual(("Ivy Hart", "ivy@stone.example.org", "https://stone.example.org", 4),
-                         (stone["sysop_name"], stone["email"], stone["web"], stone["nodes"]))
+        self.assertEqual(("Ivy Hart", "ivy@stone.example.org", "https://stone.example.org", 4,
+                          "555-0111"),
+                         (stone["sysop_name"], stone["email"], stone["web"], stone["nodes"],
+                          stone["phone"]))
         self.assertEqual(["Ancient message bases.", "Doors every night.", "", "", ""],
                          stone["comments"])
         self.assertEqual([{"protocol": "telnet", "host": "stone.example.org", "port": 23},
@@ -305,14 +308,19 @@ class DirectoryToolsTest(unittest.TestCase):
                           ("moss.example.com", "5130", "RLogin", "Portland, OR")], moss)
         self.assertEqual(["Moss Garden", "Moss Garden (SSH)", "Moss Garden (RLogin)"],
                          [s for s in ini.sections() if s.startswith("Moss Garden")])
-        # Dial Only and the built-in listings have no services and so no section.
-        self.assertFalse([s for s in ini.sections() if "Dial Only" in s or "Copper" in s])
+        # A board's telephone number is an entry of SyncTERM's Modem kind, named for the board
+        # when it has no other.
+        self.assertEqual({"Address": "(302) 555-0123", "ConnectionType": "Modem",
+                          "Comment": "Dover, DE"}, dict(ini["Dial Only"]))
+        self.assertNotIn("Moss Garden (Modem)", ini)
+        self.assertEqual("555-0111", ini["Stone Circle (Modem)"]["Address"])
 
         with open(sbbs, encoding="utf-8") as f:
             boards = {b["name"]: b for b in json.load(f)}
         stone = boards["Stone Circle"]
         self.assertEqual([{"protocol": "Telnet", "address": "stone.example.org", "port": 23},
-                          {"protocol": "SSH", "address": "stone.example.org", "port": 22}],
+                          {"protocol": "SSH", "address": "stone.example.org", "port": 22},
+                          {"protocol": "Modem", "address": "555-0111"}],
                          stone["service"])
         self.assertEqual([{"name": "Ivy Hart", "email": "ivy@stone.example.org"}], stone["sysop"])
         self.assertEqual(("Bend, OR", "https://stone.example.org", {"nodes": 4}),
@@ -342,27 +350,185 @@ class DirectoryToolsTest(unittest.TestCase):
                      cwd=self.tmp)
         self.assertEqual(0, result.returncode, result.stderr)
 
-        # sbbslist.json carries every field the import fills but the telephone number.
+        # sbbslist.json carries every field the import fills.
         self.import_files(self.folder("from-sbbslist"), sbbs)
         again = self.exported(self.folder("from-sbbslist"))
-        phone = ("phone", "area_code", "exchange", "last_four")
         self.assertEqual(sorted(listed), sorted(again))
         for name, listing in listed.items():
             if listing["info_by"] != "Imported":
                 continue
-            self.assertEqual({k: v for k, v in listing.items() if k not in phone},
-                             {k: v for k, v in again[name].items() if k not in phone}, name)
+            self.assertEqual(listing, again[name], name)
 
-        # syncterm.lst carries the names, locations and services of the boards that have any.
+        # syncterm.lst carries the names, locations, numbers and services of the boards that
+        # have a number or a service.
         folder = self.folder("from-syncterm")
         self.import_files(folder, lst)
         again = self.exported(folder)
-        keys = ("city", "state", "services", "info_by")
-        with_services = {n: l for n, l in listed.items() if l["services"]}
-        self.assertEqual(sorted(with_services), sorted(n for n, l in again.items()
-                                                       if l["services"]))
-        for name, listing in with_services.items():
+        keys = ("city", "state", "services", "phone", "area_code", "info_by")
+        dialable = {n: l for n, l in listed.items()
+                    if l["services"] or (l["phone"] and l["info_by"] == "Imported")}
+        self.assertEqual(sorted(dialable), sorted(n for n, l in again.items()
+                                                  if l["info_by"] == "Imported"))
+        for name, listing in dialable.items():
             self.assertEqual([listing[k] for k in keys], [again[name][k] for k in keys], name)
+
+    def test_every_field_comes_back_as_its_format_can_carry_it(self):
+        # The built-in listings first, as in a door's folder, then listings a caller entered,
+        # written byte by byte, each field with a text or number of its own (CP437 beyond ASCII
+        # too), and their services saved in BrdKeep.Svc as the door ties them.
+        source = self.folder("source")
+        self.import_files(source, self.write("none.csv", "bbsName\n"))
+        everything = {
+            "BoardName": "Caf\u00e9 \u2592 Harbour", "SysopName": "Jos\u00e9 Ni\u00f1o",
+            "AreaCode": "503", "Exchange": "555", "LastFour": "0199",
+            "PhoneText": "(503) 555-0199", "City": "Salem", "State": "Oregon", "Nodes": 12,
+            "SpareText": "None", "SpareNumber": 3, "OnlineStorage": "2 GB", "MinBaud": 2400,
+            "MaxBaud": 33600, "BaudText": "2400 - 33600", "Hours": "24 hours",
+            "PayRate": "$5 a month", "PayRequired": 1, "Support": "IBM, Amiga",
+            "SoftwareName": "Tinderbox", "SoftwareVersion": "1.7",
+            "SoftwareText": "Tinderbox 1.7", "Networks": "FidoNet, DOVE-Net",
+            "Comment1": "Files, doors \"and\" games", "Comment2": "\u2554\u2550 Art \u2550\u2557",
+            "Comment3": "Three", "Comment4": "Four", "Comment5": "Five",
+            "InfoBy": "Joe Caller", "Status": listing_file.STATUS_ENTERED,
+            "AdFile": "HARBOUR.ZIP"}
+        # Added without a number (as the door writes it), only its second comment, a city alone.
+        numberless = {"BoardName": "Numberless Net", "PhoneText": "() -", "City": "Astoria",
+                      "Nodes": 2, "Comment2": "Only the second line.", "InfoBy": "Ann Other",
+                      "Status": listing_file.STATUS_ENTERED}
+        # A number from abroad, kept only as it was given, and no services.
+        abroad = {"BoardName": "Thames Link", "PhoneText": "+44 20 7946 0958",
+                  "City": "London", "State": "UK", "Nodes": 1, "MinBaud": 300, "MaxBaud": 2400,
+                  "BaudText": "300 - 2400", "InfoBy": "Imported",
+                  "Status": listing_file.STATUS_ENTERED}
+        # Neither a number nor a service: nothing SyncTERM could dial.
+        quiet = {"BoardName": "Quiet Corner", "PhoneText": "() -", "SysopName": "Q",
+                 "InfoBy": "Q", "Status": listing_file.STATUS_ENTERED}
+        listings = [everything, numberless, abroad, quiet]
+        for n, listing in enumerate(listings, BUILT_IN + 1):
+            listing["RecordNumber"] = n
+        path = os.path.join(source, "BrdKeep.Dat")
+        with open(path, "ab") as f:
+            for listing in listings:
+                f.write(listing_file.encode(listing))
+        listing_file.write_services(os.path.join(source, "BrdKeep.Svc"), [
+            (everything, {"telnet_host": "harbour.example.org", "ssh_host": "harbour.example.org",
+                          "ssh_port": 2222, "rlogin_host": "2001:db8::7",
+                          "web": "https://harbour.example.org/", "email": "jose@harbour.example.org"}),
+            (numberless, {"telnet_host": "numberless.example.net", "telnet_port": 2323}),
+        ])
+        before = self.exported(source)
+        self.assertEqual(["harbour.example.org", "numberless.example.net"],
+                         [before[n]["services"][0]["host"]
+                          for n in ("Caf\u00e9 \u2592 Harbour", "Numberless Net")])
+        lst, sbbs = os.path.join(self.tmp, "all.lst"), os.path.join(self.tmp, "all.json")
+        result = run(EXPORT, "--folder", source, "--syncterm", lst, "--sbbslist", sbbs,
+                     cwd=self.tmp)
+        self.assertEqual(0, result.returncode, result.stderr)
+
+        def records(folder):
+            data, partial = listing_file.read_all(os.path.join(folder, "BrdKeep.Dat"))
+            self.assertEqual(0, partial)
+            decoded = [listing_file.decode(r) for r in data]
+            self.assertEqual([], [f for _, f in decoded if f])
+            return [fields for fields, _ in decoded]
+
+        original = records(source)
+        # What an imported listing holds in a field its file did not give.
+        imported = {name: ("" if kind == "s" else 0) for name, _, kind, _ in listing_file.FIELDS}
+        imported.update({"SpareText": "0", "InfoBy": "Imported",
+                         "Status": listing_file.STATUS_ENTERED})
+
+        def expected(listing, carried):
+            """The listing as it comes back: the fields its format carries, the importer's own
+            values in the rest."""
+            back = dict(imported, RecordNumber=listing["RecordNumber"])
+            back.update({k: listing[k] for k in carried})
+            return back
+
+        # sbbslist.json loses the fields it has no place for (spare text and number, online
+        # storage, hours, pay, system support, ad, Info By), the software's split into name and
+        # version (the name comes back as the card shows the software), the place of comment
+        # lines (they come back from the first line on), and the number "() -" of a listing
+        # added without one.
+        sbbs_carries = ("BoardName", "SysopName", "AreaCode", "Exchange", "LastFour",
+                        "PhoneText", "City", "State", "Nodes", "MinBaud", "MaxBaud", "BaudText",
+                        "SoftwareText", "Networks", "Comment1", "Comment2", "Comment3",
+                        "Comment4", "Comment5")
+        target = self.folder("from-sbbslist")
+        lines = self.import_files(target, sbbs)
+        self.assertEqual(sbbs + ": added 4, updated 0, skipped 4, refused 0", lines[0])
+        again = records(target)
+        self.assertEqual(original[:BUILT_IN], again[:BUILT_IN])
+        for listing, back in zip(original[BUILT_IN:], again[BUILT_IN:]):
+            want = expected(listing, sbbs_carries)
+            want["SoftwareName"] = listing["SoftwareText"]
+            if listing["PhoneText"] == "() -":
+                want["PhoneText"] = ""
+            comments = [listing["Comment%d" % i] for i in range(1, 6) if listing["Comment%d" % i]]
+            for i in range(5):
+                want["Comment%d" % (i + 1)] = comments[i] if i < len(comments) else ""
+            self.assertEqual(want, back, listing["BoardName"])
+        after = self.exported(target)
+        for name, listing in before.items():
+            self.assertEqual((listing["services"], listing["web"], listing["email"]),
+                             (after[name]["services"], after[name]["web"], after[name]["email"]),
+                             name)
+
+        # syncterm.lst carries the name, the location as its comment, the ways in and the
+        # telephone number (an entry of the Modem kind); a listing with neither a way in nor a
+        # number has no entry at all, and nothing else comes back.
+        target = self.folder("from-syncterm")
+        lines = self.import_files(target, lst)
+        self.assertEqual(lst + ": added 3, updated 0, skipped 4, refused 0", lines[0])
+        again = records(target)
+        self.assertEqual(original[:BUILT_IN], again[:BUILT_IN])
+        self.assertEqual(BUILT_IN + 3, len(again))
+        for listing, back in zip(original[BUILT_IN:BUILT_IN + 3], again[BUILT_IN:]):
+            want = expected(listing, ("BoardName", "AreaCode", "Exchange", "LastFour",
+                                      "PhoneText", "City", "State"))
+            if listing["PhoneText"] == "() -":
+                want["PhoneText"] = ""
+            self.assertEqual(want, back, listing["BoardName"])
+        after = self.exported(target)
+        self.assertNotIn("Quiet Corner", after)
+        for name in ("Caf\u00e9 \u2592 Harbour", "Numberless Net", "Thames Link"):
+            self.assertEqual(before[name]["services"], after[name]["services"], name)
+            self.assertEqual(("", ""), (after[name]["web"], after[name]["email"]), name)
+
+    def test_a_number_already_listed_is_refused_unless_it_is_that_listings_own(self):
+        folder = self.folder("list")
+        head = "bbsName,TelnetAddress,bbsSysop,modem\n"
+        # Built-in listing 2's number, typed another way; a new number twice in one file;
+        # two boards without one.
+        first = self.write("first.csv", head +
+                           "Newcomer,new.example.net,,503.555.0142\n"
+                           "Fresh One,fresh.example.net,Old Sysop,(614) 555-0100\n"
+                           "Fresh Two,two.example.net,,1-614-555-0100\n"
+                           "No Number A,a.example.net,,\n"
+                           "No Number B,b.example.net,,\n")
+        lines = self.import_files(folder, first)
+        self.assertEqual(first + ": added 3, updated 0, skipped 0, refused 2", lines[0])
+        self.assertIn('  refused "Newcomer": its number (503) 555-0142 is listed already '
+                      '(listing 2)', lines)
+        self.assertIn('  refused "Fresh Two": its number (614) 555-0100 is that of "Fresh One" '
+                      'earlier in this file', lines)
+        # The board that has the number is updated with it; another board may not take a
+        # listed number, neither as a new board nor by an update.
+        second = self.write("second.csv", head +
+                            "Fresh One,fresh.example.net,New Sysop,614-555-0100\n"
+                            "No Number A,a.example.net,,(785) 555-0163\n"
+                            "Third Board,third.example.net,,(614) 555-0100\n")
+        lines = self.import_files(folder, second)
+        self.assertEqual(second + ": added 0, updated 1, skipped 0, refused 2", lines[0])
+        self.assertIn('  refused "No Number A": its number (785) 555-0163 is listed already '
+                      '(listing 4)', lines)
+        self.assertIn('  refused "Third Board": its number (614) 555-0100 is listed already '
+                      '(listing 5)', lines)
+        listed = self.exported(folder)
+        self.assertEqual(("New Sysop", "(614) 555-0100"),
+                         (listed["Fresh One"]["sysop_name"], listed["Fresh One"]["phone"]))
+        self.assertEqual(("", ""), (listed["No Number A"]["phone"], listed["No Number B"]["phone"]))
+        self.assertEqual(BUILT_IN + 3, len(listed))
 
 
 if __name__ == "__main__":

@@ -5,16 +5,28 @@ SyncTERM directory received with a real rz and read back by an INI reader. Then 
 with BoardKeep.ini's Internet rows off, whose screens have none of it."""
 
 import configparser
+import json
 import os
 import subprocess
 import unittest
 
-from harness import write_internet_rows
+import harness
+from harness import wait_for_pause, write_color_dat, write_door_sys, write_internet_rows
 from test_terminals import settle
 from test_transfers import LOOKS, ZRQINIT, TransferTestCase, unzip_member
 
 HOST = "harbour.example.net"
 CONTINUE = "Continue [Y/N/D/?] : "
+# A board with every service, five description lines and a number: the card with the most lines.
+CROWDED = [{
+    "name": "Crowded Harbour", "sysop": [{"name": "Sam Sysop", "email": "sam@" + HOST}],
+    "service": [{"protocol": "telnet", "address": HOST, "port": 23},
+                {"protocol": "ssh", "address": HOST, "port": 2222},
+                {"protocol": "rlogin", "address": HOST, "port": 513},
+                {"protocol": "modem", "address": "(503) 555-0199"}],
+    "location": "Salem, OR", "software": "Maximus", "web_site": "https://%s/" % HOST,
+    "description": ["Line one", "Line two", "Line three", "Line four", "Line five"],
+    "terminal": {"nodes": 6}}]
 # The add's answers up to the comments, with no telephone number.
 DETAILS = ["", "", "", "Net Harbour", "Sam Sysop", "2", "Salem", "OR", "24 hours", "2400",
            "14400", "100 MB", "FidoNet", "Maximus", "3.0", "IBM"]
@@ -105,6 +117,54 @@ class ServiceScreensTest(TransferTestCase):
                                           "ConnectionType": "SSH", "Comment": "Salem, OR"},
                 })
                 self.wait_for_no_list_folder()
+                self.quit(door)
+
+    def test_a_crowded_card_stays_above_the_status_lines(self):
+        # The board joins the built-in listings.
+        source = self.path("crowded.json")
+        with open(source, "w", encoding="utf-8") as f:
+            json.dump(CROWDED, f)
+        subprocess.run([os.path.join(harness.build_dir(), "tools", "boardkeep-import"),
+                        "--folder", self.folder, source], check=True, capture_output=True,
+                       timeout=60)
+        card = [
+            "BBS Name       : Crowded Harbour",
+            "Internet       : %s (telnet 23, ssh 2222, rlogin 513)" % HOST,
+            "Number, Nodes  : (503) 555-0199, 6",
+            "City, State    : Salem, OR",
+        ]
+        for look, extended in LOOKS:
+            with self.subTest(look=look):
+                write_color_dat(self.folder, extended_ansi=1 if extended else 0)
+                write_door_sys(self.folder)
+                # The sysop's console beside the caller: its last two rows are the status lines.
+                door = self.start(args=("boardkeep.cfg",), caller=True)
+                wait_for_pause(door, door.caller.screen)
+                door.caller.send(" ")
+                door.wait_for_caller("Quit to BBS")
+                self.step(door, "S", lambda screen: "Quit to Main" in screen.text(),
+                          "the search menu")
+                self.step(door, "C", lambda screen: "board name search" in screen.text(),
+                          "the prompt")
+                self.step(door, "crowded\r", lambda screen: CONTINUE in screen.text(),
+                          "the card")
+                door.wait_until(lambda: CONTINUE in door.console.text(), what="the local card",
+                                screen=door.console)
+                settle(door)
+                for screen, name in ((door.caller.screen, "ANSI-BBS"),
+                                     (door.caller.vt100, "VT100"), (door.console, "console")):
+                    rows = [screen.row(n).rstrip() for n in range(1, 26)]
+                    self.assertEqual(card, rows[:4], name + "\n" + screen.dump())
+                    self.assertIn("Web, E-mail    : https://%s/, sam@%s" % (HOST, HOST), rows)
+                    self.assertEqual(["Info By        : Imported", "", CONTINUE.rstrip()],
+                                     rows[20:23], name + "\n" + screen.dump())
+                    if screen is door.console:
+                        self.assertIn("JOHN CALLER", rows[23], screen.dump())
+                    else:
+                        self.assertEqual(["", ""], rows[23:], name + "\n" + screen.dump())
+                self.step(door, "N", lambda screen: "Quit to Main" in screen.text(),
+                          "the search menu again")
+                door.caller.send("Q")
                 self.quit(door)
 
     def test_with_the_rows_off_no_screen_shows_the_services(self):

@@ -21,7 +21,10 @@ struct DirectoryBoard {
   std::string name, sysop, email, location, software, web, phone;  // UTF-8
   std::vector<DirectoryService> services;  // in the order the source gives them
   std::vector<std::string> description;    // up to 5 lines
+  std::vector<std::string> networks;       // the message networks' names
   int nodes = 0;                           // 0 when not known
+  // The dial-up line's lowest and highest connect speed in bits a second; 0 when not known.
+  int min_rate = 0, max_rate = 0;
 
   friend bool operator==(const DirectoryBoard&, const DirectoryBoard&) = default;
 };

@@ -21,8 +21,9 @@ DirectoryFile ReadTelnetGuideCsv(std::string_view content);  // entry: line the 
 DirectoryFile ReadSyncTermList(std::string_view content);    // entry: line of the section head
 DirectoryFile ReadSbbsListJson(std::string_view content);    // entry: place in the array
 
-// Writers. SyncTERM's list gets one section a service (a board without services gets none),
-// written in UTF-8; the JSON list has the shape ReadSbbsListJson reads.
+// Writers. SyncTERM's list gets one section a service and a Modem section for the telephone
+// number (a board with neither gets none), written in UTF-8; the JSON list has the shape
+// ReadSbbsListJson reads, the telephone number as a "modem" service with the line's speeds.
 std::string WriteSyncTermList(const std::vector<DirectoryBoard>& boards);
 std::string WriteSbbsListJson(const std::vector<DirectoryBoard>& boards);
 

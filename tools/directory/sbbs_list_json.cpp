@@ -17,6 +17,8 @@ using directory::CleanText;
 using nlohmann::json;
 
 constexpr size_t kDescriptionLines = 5;
+// The protocol of a service that is a telephone line, in lower case.
+constexpr const char* kDialUpProtocol = "modem";
 
 // Reads the fields of one entry. The first field of a wrong type sets `fault`; the entry is
 // then refused for it.
@@ -71,12 +73,30 @@ class EntryReader {
     if (fault.empty()) fault = why;
   }
 
+  // A dial-up entry: its address is the telephone number, with the line's speeds beside it.
+  // The board keeps the first one.
+  void ReadDialUp(const json& item, int n, const std::string& where, DirectoryBoard& board) {
+    const std::string number = Text(item, "address", where);
+    const std::optional<int> min_rate = Number(item, "min_rate", 0, where);
+    const std::optional<int> max_rate = Number(item, "max_rate", 0, where);
+    if (!fault.empty()) return;
+    const std::string entry = "service " + std::to_string(n) + " skipped: ";
+    if (number.empty()) return skipped.push_back(entry + "a dial-up entry without a number");
+    if (!board.phone.empty()) {
+      return skipped.push_back(entry + "the listing keeps one telephone number");
+    }
+    board.phone = number;
+    board.min_rate = *min_rate;
+    board.max_rate = *max_rate;
+  }
+
   void ReadService(const json& item, int n, DirectoryBoard& board) {
     const std::string where = "service " + std::to_string(n) + ": ";
     if (!item.is_object()) return Fail(where + "not an object");
     const std::string name = Text(item, "protocol", where);
     const std::optional<ServiceProtocol> protocol = directory::ProtocolFromName(name);
     if (!fault.empty()) return;
+    if (directory::AsciiLower(name) == kDialUpProtocol) return ReadDialUp(item, n, where, board);
     if (!protocol) {
       skipped.push_back("service " + std::to_string(n) + " skipped: protocol \"" + name +
                         "\" is not Telnet, SSH or RLogin");
@@ -104,6 +124,13 @@ class EntryReader {
     const json& services = Array(entry, "service");
     for (size_t s = 0; s < services.size() && fault.empty(); ++s) {
       ReadService(services[s], static_cast<int>(s) + 1, board);
+    }
+    const json& networks = Array(entry, "network");
+    for (size_t w = 0; w < networks.size() && fault.empty(); ++w) {
+      const std::string where = "network " + std::to_string(w + 1) + ": ";
+      if (!networks[w].is_object()) return Fail(where + "not an object");
+      std::string network = Text(networks[w], "name", where);
+      if (!network.empty()) board.networks.push_back(std::move(network));
     }
     board.location = Text(entry, "location");
     board.software = Text(entry, "software");
@@ -168,9 +195,19 @@ std::string WriteSbbsListJson(const std::vector<DirectoryBoard>& boards) {
                                   {"address", service.host},
                                   {"port", service.port}});
     }
+    if (!board.phone.empty()) {
+      ordered_json dial_up = {{"protocol", "Modem"}, {"address", board.phone}};
+      if (board.min_rate > 0) dial_up["min_rate"] = board.min_rate;
+      if (board.max_rate > 0) dial_up["max_rate"] = board.max_rate;
+      entry["service"].push_back(std::move(dial_up));
+    }
     entry["location"] = board.location;
     entry["software"] = board.software;
     entry["web_site"] = board.web;
+    entry["network"] = ordered_json::array();
+    for (const std::string& network : board.networks) {
+      entry["network"].push_back({{"name", network}});
+    }
     entry["description"] = ordered_json::array();
     for (size_t d = 0; d < board.description.size() && d < kDescriptionLines; ++d) {
       entry["description"].push_back(board.description[d]);

@@ -50,9 +50,12 @@ std::optional<std::string_view> KeyOf(const Section& section, const char* key) {
   return it->second;
 }
 
-// The board's name without the label the writer adds to tell a board's services apart:
-// " (SSH)" naming the section's own protocol, perhaps followed by " 2", " 3", ...
-std::string WithoutServiceLabel(std::string name, ServiceProtocol protocol) {
+// The connection type of a dial-up entry, whose address is the telephone number.
+constexpr const char* kDialUpType = "Modem";
+
+// The board's name without the label the writer adds to tell a board's entries apart:
+// " (SSH)" naming the section's own connection type, perhaps followed by " 2", " 3", ...
+std::string WithoutServiceLabel(std::string name, std::string_view type) {
   std::string_view rest = name;
   while (!rest.empty() && rest.back() >= '0' && rest.back() <= '9') rest.remove_suffix(1);
   if (rest.size() < name.size() && rest.ends_with(' ')) {
@@ -60,7 +63,7 @@ std::string WithoutServiceLabel(std::string name, ServiceProtocol protocol) {
   } else {
     rest = name;
   }
-  const std::string label = AsciiLower(std::string(" (") + directory::ProtocolName(protocol) + ")");
+  const std::string label = AsciiLower(" (" + std::string(type) + ")");
   if (AsciiLower(rest).ends_with(label)) {
     name.resize(rest.size() - label.size());
   }
@@ -88,19 +91,34 @@ void SplitHostPort(std::string& host, int& port) {
   host = std::string(name);
 }
 
-// The board and service of one section, or the reason it is refused.
+// A dial-up entry's board: its name, its telephone number and location.
+std::string ReadDialUpSection(const Section& section, DirectoryBoard& board) {
+  board.name = CleanText(WithoutServiceLabel(CleanText(section.name), kDialUpType));
+  if (board.name.empty()) return "no board name";
+  board.phone = CleanText(KeyOf(section, "address").value_or(""));
+  if (board.phone.empty()) return "no telephone number";
+  board.location = CleanText(KeyOf(section, "comment").value_or(""));
+  return {};
+}
+
+// The board and service of one section (a dial-up entry gives its board the telephone number
+// and no service), or the reason it is refused.
 std::string ReadSection(const Section& section, DirectoryBoard& board) {
   DirectoryService service;
   // Without a connection type SyncTERM dials SSH.
   service.protocol = ServiceProtocol::kSsh;
   if (const auto type = KeyOf(section, "connectiontype")) {
+    if (AsciiLower(TrimBlanks(*type)) == AsciiLower(kDialUpType)) {
+      return ReadDialUpSection(section, board);
+    }
     const std::optional<ServiceProtocol> protocol = directory::ProtocolFromName(*type);
     if (!protocol) {
       return "connection type \"" + CleanText(*type) + "\" is not Telnet, SSH or RLogin";
     }
     service.protocol = *protocol;
   }
-  board.name = CleanText(WithoutServiceLabel(CleanText(section.name), service.protocol));
+  board.name = CleanText(
+      WithoutServiceLabel(CleanText(section.name), directory::ProtocolName(service.protocol)));
   if (board.name.empty()) return "no board name";
 
   service.host = CleanText(KeyOf(section, "address").value_or(""));
@@ -138,10 +156,10 @@ std::string SectionName(const DirectoryBoard& board) {
 }
 
 // The first of "name", "name (SSH)", "name (SSH) 2", ... not yet taken (in any letter case).
-std::string UniqueSectionName(const std::string& name, ServiceProtocol protocol,
+std::string UniqueSectionName(const std::string& name, std::string_view type,
                               std::set<std::string>& taken) {
   std::string candidate = name;
-  const std::string labelled = name + " (" + directory::ProtocolName(protocol) + ")";
+  const std::string labelled = name + " (" + std::string(type) + ")";
   for (int n = 1; !taken.insert(AsciiLower(candidate)).second; ++n) {
     candidate = n == 1 ? labelled : labelled + " " + std::to_string(n);
   }
@@ -167,7 +185,8 @@ DirectoryFile ReadSyncTermList(std::string_view content) {
       continue;
     }
     DirectoryBoard& first = file.boards[it->second];
-    first.services.push_back(board.services[0]);
+    if (!board.services.empty()) first.services.push_back(board.services[0]);
+    if (first.phone.empty()) first.phone = board.phone;
     if (first.location.empty()) first.location = board.location;
   }
   return file;
@@ -179,10 +198,19 @@ std::string WriteSyncTermList(const std::vector<DirectoryBoard>& boards) {
   for (const DirectoryBoard& board : boards) {
     const std::string name = SectionName(board);
     for (const DirectoryService& service : board.services) {
-      out += "[" + UniqueSectionName(name, service.protocol, taken) + "]\n";
+      const char* type = directory::ProtocolName(service.protocol);
+      out += "[" + UniqueSectionName(name, type, taken) + "]\n";
       out += "Address=" + CleanText(service.host) + "\n";
       out += "Port=" + std::to_string(service.port) + "\n";
-      out += std::string("ConnectionType=") + directory::ProtocolName(service.protocol) + "\n";
+      out += std::string("ConnectionType=") + type + "\n";
+      out += "Comment=" + CleanText(board.location) + "\n\n";
+    }
+    // SyncTERM dials the Address of a Modem entry; it has no port.
+    const std::string phone = CleanText(board.phone);
+    if (!phone.empty() && !name.empty()) {
+      out += "[" + UniqueSectionName(name, kDialUpType, taken) + "]\n";
+      out += "Address=" + phone + "\n";
+      out += std::string("ConnectionType=") + kDialUpType + "\n";
       out += "Comment=" + CleanText(board.location) + "\n\n";
     }
   }

@@ -1,4 +1,5 @@
 // The live listings read from BrdKeep.Dat, the text conversions, and the JSON form.
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
@@ -86,6 +87,16 @@ std::vector<ListingServices> LiveServices(const std::vector<ListingRecord>& list
   return services;
 }
 
+namespace {
+
+// A number the board can be dialled at has digits; "() -", the form of a listing added without
+// one, has none.
+bool HasDigit(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing,
                                      const ListingServices& services) {
   const ListingRecord& r = listing;
@@ -95,10 +106,24 @@ DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing,
   const std::string city = TrimSpaces(r.City);
   const std::string state = TrimSpaces(r.State);
   board.location = Cp437ToUtf8(city.empty() || state.empty() ? city + state : city + ", " + state);
-  board.software = Cp437ToUtf8(TrimSpaces(r.SoftwareName));
-  board.phone = Cp437ToUtf8(TrimSpaces(r.PhoneText));
+  // The software as the card shows it, name and version.
+  const std::string software = TrimSpaces(r.SoftwareText);
+  board.software = Cp437ToUtf8(software.empty() ? TrimSpaces(r.SoftwareName) : software);
+  if (HasDigit(r.PhoneText)) {
+    board.phone = Cp437ToUtf8(TrimSpaces(r.PhoneText));
+    board.min_rate = r.MinBaud > 0 ? r.MinBaud : 0;
+    board.max_rate = r.MaxBaud > 0 ? r.MaxBaud : 0;
+  }
   for (const std::string& line : r.Comment) {
     if (!TrimSpaces(line).empty()) board.description.push_back(Cp437ToUtf8(TrimSpaces(line)));
+  }
+  // "FidoNet, DOVE-Net": one network a name.
+  for (size_t start = 0; start <= r.Networks.size();) {
+    size_t comma = r.Networks.find(',', start);
+    if (comma == std::string::npos) comma = r.Networks.size();
+    const std::string network = TrimSpaces(r.Networks.substr(start, comma - start));
+    if (!network.empty()) board.networks.push_back(Cp437ToUtf8(network));
+    start = comma + 1;
   }
   board.nodes = r.Nodes > 0 ? r.Nodes : 0;
   board.web = services.web;

@@ -49,8 +49,9 @@ std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string
                          const std::vector<ListingServices>& services = {});
 
 // A listing and its services as the BBS directories list a board (texts in UTF-8): the
-// location "City, State", the software's name, the phone when it has one, the comment lines
-// that are not empty, the services telnet, SSH, rlogin in that order.
+// location "City, State", the software as the card shows it, the number and the baud range
+// when it has a number (a digit in its PhoneText), the comment lines that are not empty, the
+// networks split at their commas, the services telnet, SSH, rlogin in that order.
 DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing, const ListingServices& services);
 
 // Writes contents to a new file beside path (a hidden name in the same folder), gives it the

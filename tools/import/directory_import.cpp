@@ -75,6 +75,13 @@ std::string NameKey(const ListingRecord& listing) {
 
 std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
+// A number the board can be dialled at: a listing without one ("" or the "() -" of a listing
+// added without a number) is never a duplicate of another.
+bool HasNumber(const ListingRecord& listing) {
+  return std::any_of(listing.PhoneText.begin(), listing.PhoneText.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool ImportedHere(const ListingRecord& listing) {
   return EffectiveStatus(listing.Status) == kStatusEntered && listing.InfoBy == kImportedInfoBy;
 }
@@ -170,6 +177,19 @@ ListingRecord ListingFromBoard(const DirectoryBoard& board, std::vector<std::str
   }
   r.SoftwareName = Field(board.software, L::kText60, unmapped);
   r.SoftwareText = r.SoftwareName;
+  std::string networks;
+  for (const std::string& network : board.networks) {
+    if (TrimBlanks(network).empty()) continue;
+    if (!networks.empty()) networks += ", ";
+    networks += TrimBlanks(network);
+  }
+  r.Networks = Field(networks, L::kText60, unmapped);
+  // The range as the door composes it, when the board gives both ends.
+  if (board.min_rate > 0 && board.max_rate > 0) {
+    r.MinBaud = board.min_rate;
+    r.MaxBaud = board.max_rate;
+    r.BaudText = std::to_string(r.MinBaud) + " - " + std::to_string(r.MaxBaud);
+  }
   size_t line = 0;
   for (const std::string& text : board.description) {
     if (line == r.Comment.size()) break;
@@ -248,6 +268,12 @@ ListingRecord MergedListing(const ListingRecord& into, const ListingRecord& from
   }
   take(r.SoftwareName, from.SoftwareName);
   take(r.SoftwareText, from.SoftwareText);
+  take(r.Networks, from.Networks);
+  if (!from.BaudText.empty()) {
+    r.MinBaud = from.MinBaud;
+    r.MaxBaud = from.MaxBaud;
+    r.BaudText = from.BaudText;
+  }
   if (std::any_of(from.Comment.begin(), from.Comment.end(),
                   [](const std::string& line) { return !line.empty(); })) {
     r.Comment = from.Comment;
@@ -322,6 +348,9 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
   const AllServices stored = ReadAllServices(Env.working_folder);
   std::unordered_map<int, std::pair<ListingRecord, ListingServices>> existing;
   ListIndex index;
+  // The telephone numbers listed, compared byte for byte as the door's add compares them: each
+  // with the first listing (record > 0) or board of this file (plan >= 0) that has it.
+  std::unordered_map<std::string, Found> numbers;
   {
     ListingScan scan(Env.working_folder, ListingCount);
     for (int32_t n = 1; n <= scan.Count(); ++n) {
@@ -333,6 +362,7 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
       const ListingServices services =
           read.known == ServicesKnown::kKnown ? read.services : ListingServices{};
       index.Add(NameKey(record), AddressKeys(services), {static_cast<int>(n), -1});
+      if (HasNumber(record)) numbers.try_emplace(record.PhoneText, Found{static_cast<int>(n), -1});
       existing.emplace(static_cast<int>(n), std::make_pair(std::move(record), services));
     }
   }
@@ -404,13 +434,35 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
                                     .append(" is the same already"));
         continue;
       }
-    } else if (decided_count + planned_adds >= kMostListings) {
+    }
+    // One listing a telephone number: a board whose number another listing has is refused (an
+    // update that keeps its listing's own number brings no other).
+    const bool new_number =
+        HasNumber(plan.listing) && (!plan.update || plan.listing.PhoneText != plan.seen.PhoneText);
+    if (const auto holder = numbers.find(plan.listing.PhoneText);
+        new_number && holder != numbers.end()) {
       ++summary.refused;
-      summary.lines.push_back("refused " + label + ": the list is full (" +
-                              std::to_string(kMostListings) + " listings)");
+      const std::string number = Cp437ToUtf8(plan.listing.PhoneText);
+      summary.lines.push_back(
+          holder->second.plan >= 0
+              ? "refused " + label + ": its number " + number + " is that of " +
+                    plans[static_cast<size_t>(holder->second.plan)].label + " earlier in this file"
+              : "refused " + label + ": its number " + number + " is listed already (listing " +
+                    std::to_string(holder->second.record) + ")");
       continue;
-    } else {
+    }
+    if (!plan.update) {
+      if (decided_count + planned_adds >= kMostListings) {
+        ++summary.refused;
+        summary.lines.push_back("refused " + label + ": the list is full (" +
+                                std::to_string(kMostListings) + " listings)");
+        continue;
+      }
       ++planned_adds;
+    }
+    if (new_number) {
+      numbers[plan.listing.PhoneText] = plan.update ? Found{plan.seen.RecordNumber, -1}
+                                                    : Found{0, static_cast<int>(plans.size())};
     }
     // A later entry for the same board (or the same listing) is that board again.
     index.Add(plan.name_key, AddressKeys(plan.services), {0, static_cast<int>(plans.size())});
@@ -427,8 +479,10 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
     return summary;
   }
   CountListings(Env.working_folder);
-  // Listings another node added since the list was read: a board among them is not added again.
+  // Listings another node added since the list was read: a board among them is not added again,
+  // and neither is one with a number among theirs.
   ListIndex added_meanwhile;
+  std::unordered_map<std::string, int> numbers_meanwhile;
   if (ListingCount > decided_count) {
     ListingScan scan(Env.working_folder, ListingCount);
     for (int32_t n = decided_count + 1; n <= scan.Count(); ++n) {
@@ -436,6 +490,7 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
       if (bytes == nullptr) break;
       if (RawStatus(*bytes) == kStatusDeleted) continue;
       const ListingRecord record = scan.Decode(static_cast<int16_t>(n));
+      if (HasNumber(record)) numbers_meanwhile.try_emplace(record.PhoneText, static_cast<int>(n));
       const ServicesRead read = ReadServices(Env.working_folder, record);
       added_meanwhile.Add(NameKey(record),
                           read.known == ServicesKnown::kKnown ? AddressKeys(read.services)
@@ -450,6 +505,19 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
                   [](const Plan& plan) { return plan.update || !plan.services.Empty(); })) {
     batch.emplace(Env.working_folder);
   }
+  // A number that a listing added meanwhile has refuses the board.
+  const auto number_taken = [&](const Plan& plan) {
+    const auto taken = numbers_meanwhile.find(plan.listing.PhoneText);
+    if (taken == numbers_meanwhile.end() ||
+        (plan.update && plan.listing.PhoneText == plan.seen.PhoneText)) {
+      return false;
+    }
+    ++summary.refused;
+    summary.lines.push_back(
+        "refused " + plan.label + ": its number " + Cp437ToUtf8(plan.listing.PhoneText) +
+        " was listed on another node meanwhile (listing " + std::to_string(taken->second) + ")");
+    return true;
+  };
   for (Plan& plan : plans) {
     if (plan.update) {
       if (!ListingUnchanged(Env.working_folder, plan.seen)) {
@@ -459,6 +527,7 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
                                 " was changed on another node meanwhile");
         continue;
       }
+      if (number_taken(plan)) continue;
       WriteListing(Env.working_folder, plan.listing);
       if (!WriteServices(Env.working_folder, plan.listing, plan.services)) {
         summary.lines.push_back(plan.label + ": " + kServicesNotSaved);
@@ -473,6 +542,7 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
                               " was added on another node meanwhile");
       continue;
     }
+    if (number_taken(plan)) continue;
     if (next > kMostListings) {
       ++summary.refused;
       summary.lines.push_back("refused " + plan.label + ": the list is full (" +

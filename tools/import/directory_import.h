@@ -21,8 +21,9 @@ constexpr int kMostListings = 32767;
 // The largest directory file read; a larger one is no directory.
 constexpr size_t kMostDirectoryBytes = 64 * 1024 * 1024;
 
-// The listing a board becomes, texts in code page 437 cut to the fields' capacities; every
-// character without a CP437 form is named in *unmapped once ("U+20AC").
+// The listing a board becomes, texts in code page 437 cut to the fields' capacities (the
+// networks joined with ", ", the baud range when the board gives both ends); every character
+// without a CP437 form is named in *unmapped once ("U+20AC").
 ListingRecord ListingFromBoard(const DirectoryBoard& board, std::vector<std::string>* unmapped);
 
 // The services of a board: its first telnet, SSH and rlogin service, its web address (one
@@ -42,7 +43,8 @@ struct ImportSummary {
 };
 
 // Imports one file into the listing database of the working folder (created with the built-in
-// listings when it is missing).
+// listings when it is missing). A board whose telephone number another listing has is refused,
+// unless the listing the board was matched with is the one that has it.
 ImportSummary ImportDirectoryFile(const std::string& path);
 
 // The whole run over the command line; returns the exit code: 0, or 1 when the command line is

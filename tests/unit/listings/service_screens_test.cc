@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/services_store.h"
@@ -136,32 +137,102 @@ TEST_F(ServiceScreensTest, CardWithoutShownServicesIsTheCardOfOld) {
 TEST_F(ServiceScreensTest, ACrowdedCardSharesLinesAndStaysInItsArea) {
   GoRemote();
   Call.AnsiEnabled = false;
-  ListingRecord full = Named("Crowded");
-  full.Comment = {"one", "two", "three", "four", "five"};
-  ListingServices s;
-  s.telnet_host = s.ssh_host = s.rlogin_host = "bbs.net";
-  s.web = "http://bbs.net/";
-  s.email = "sysop@bbs.net";
-  ListingRecord few = Named("Few");
+  const std::string far_host = std::string(30, 'f') + ".example.net";
+  ListingServices all;
+  all.telnet_host = all.ssh_host = all.rlogin_host = "bbs.net";
+  all.web = "http://bbs.net/";
+  all.email = "sysop@bbs.net";
+  ListingServices apart = all;
+  apart.ssh_host = "ssh.bbs.net";
+  ListingServices far = all;
+  far.ssh_host = far_host;
+  far.rlogin_host = far_host + ".x";
   ListingServices only_telnet;
   only_telnet.telnet_host = std::string(40, 'a') + "." + std::string(40, 'b') + ".net";
-  WriteList({full, few}, {s, only_telnet});
+  struct Case {
+    const char* name;
+    int comments;
+    ListingServices services;
+    std::vector<std::string> shown;      // lines the card has
+    std::vector<std::string> not_shown;  // labels it has not
+  };
+  const Case cases[] = {
+      // Every service, five comments and a number: everything shares.
+      {"crowded",
+       5,
+       all,
+       {"Internet       : bbs.net (telnet 23, ssh 22, rlogin 513)\r\n",
+        "Number, Nodes  : (813) 555-1234, 4\r\n",
+        "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
+       {"Number         :", "Nodes          :", "Telnet         :", "Web            :"}},
+      {"crowded, ways on several hosts",
+       5,
+       apart,
+       {"Internet       : telnet bbs.net:23, ssh ssh.bbs.net:22, rlogin bbs.net:513\r\n",
+        "Number, Nodes  : (813) 555-1234, 4\r\n"},
+       {"Nodes          :"}},
+      // Two lines too many: the web address and e-mail share, each way keeps its line.
+      {"two comments",
+       2,
+       all,
+       {"Telnet         : bbs.net:23\r\n", "RLogin         : bbs.net:513\r\n",
+        "Number         : (813) 555-1234\r\n", "Nodes          : 4\r\n",
+        "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
+       {"Internet", "Number, Nodes"}},
+      // Ways too wide to share a line keep theirs; the number goes beside the nodes instead.
+      {"wide ways",
+       3,
+       far,
+       {"SSH            : " + far_host + ":22\r\n", "Number, Nodes  : (813) 555-1234, 4\r\n",
+        "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
+       {"Internet", "..."}},
+      // A card with room keeps a line a way; a value too wide for the line is cut short.
+      {"roomy",
+       2,
+       only_telnet,
+       {"Telnet         : " + std::string(40, 'a') + "." + std::string(18, 'b') + "...\r\n",
+        "Number         : (813) 555-1234\r\n"},
+       {"Internet", "Number, Nodes"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListingRecord l = Named("Crowded");
+    for (int i = 0; i < 5; ++i) l.Comment[i] = i < c.comments ? "comment " + IntToText(i) : "";
+    WriteList({l}, {c.services});
+    // The card has one layout for both looks.
+    for (int extended : {0, 1}) {
+      SCOPED_TRACE(extended);
+      Colors.ExtendedAnsi = static_cast<uint8_t>(extended);
+      const std::string card = CardOf(1);
+      for (const std::string& line : c.shown) {
+        EXPECT_NE(std::string::npos, card.find(line)) << line << "\n" << card;
+      }
+      for (const std::string& label : c.not_shown) {
+        EXPECT_EQ(std::string::npos, card.find(label)) << label << "\n" << card;
+      }
+      // With the blank line and the Continue prompt under it, the card fits the 23 rows above
+      // the sysop's status lines.
+      EXPECT_GE(21, Count(card, "\r\n")) << card;
+      EXPECT_EQ(std::string::npos, card.find("\r\n\r\n")) << card;
+    }
+  }
+}
 
-  const std::string crowded = CardOf(1);
-  EXPECT_NE(
-      std::string::npos,
-      crowded.find("Internet       : telnet bbs.net:23, ssh bbs.net:22, rlogin bbs.net:513\r\n"))
-      << crowded;
-  EXPECT_NE(std::string::npos, crowded.find("Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"));
-  EXPECT_NE(std::string::npos, crowded.find("Number         : (813) 555-1234\r\n"));
-  EXPECT_EQ(22, Count(crowded, "\r\n"));
-
-  // A card with room keeps a line a way; a value too wide for the line is cut short.
-  const std::string roomy = CardOf(2);
-  EXPECT_NE(std::string::npos, roomy.find("Telnet         : " + std::string(40, 'a') + "." +
-                                          std::string(18, 'b') + "...\r\n"))
-      << roomy;
-  EXPECT_EQ(std::string::npos, roomy.find("Internet"));
+// The shared number line in colour: the label's comma and the value's comma in white, as the
+// card's "City, State" line has them.
+TEST_F(ServiceScreensTest, TheNumberBesideTheNodesIsColouredAsCityAndState) {
+  GoRemote();
+  ListingRecord l = Named("Crowded");
+  l.Comment = {"one", "two", "three", "four", "five"};
+  ListingServices s;
+  s.telnet_host = s.ssh_host = "bbs.net";
+  s.web = "http://bbs.net/";
+  s.email = "sysop@bbs.net";
+  WriteList({l}, {s});
+  const std::string card = CardOf(1);
+  const std::string line = kField + "Number" + kWhite + ", " + kField + "Nodes  " + kWhite + ": " +
+                           kValue + "(813) 555-1234" + kWhite + ", " + kValue + "4" + Eol(kValue);
+  EXPECT_NE(std::string::npos, card.find(line)) << card;
 }
 
 TEST_F(ServiceScreensTest, FormRowChangesAServiceRefusingBadValues) {

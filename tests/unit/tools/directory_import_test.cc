@@ -72,6 +72,40 @@ TEST(DirectoryImportTest, TextsBecomeCp437CutToTheirFieldsAndTheRestIsNamed) {
             back.description);
 }
 
+TEST(DirectoryImportTest, NetworksAndTheLinesSpeedsComeAndGoAsTheCardShowsThem) {
+  DirectoryBoard board;
+  board.name = "Board";
+  board.phone = "813-555-1234";
+  board.networks = {"FidoNet", " ", "DOVE-Net "};
+  board.min_rate = 2400;
+  board.max_rate = 33600;
+  std::vector<std::string> unmapped;
+  ListingRecord r = ListingFromBoard(board, &unmapped);
+  EXPECT_EQ("FidoNet, DOVE-Net", r.Networks);
+  EXPECT_EQ(2400, r.MinBaud);
+  EXPECT_EQ(33600, r.MaxBaud);
+  EXPECT_EQ("2400 - 33600", r.BaudText);
+  // One end of the range alone is no range.
+  board.max_rate = 0;
+  EXPECT_EQ("", ListingFromBoard(board, &unmapped).BaudText);
+
+  // Back out: the software as the card shows it, the number only when it has a digit (a
+  // listing added without one holds "() -"), the networks one a name.
+  r.SoftwareName = "Mystic";
+  r.SoftwareVersion = "1.12";
+  r.SoftwareText = "Mystic 1.12";
+  DirectoryBoard back = ListingDirectoryBoard(r, {});
+  EXPECT_EQ("Mystic 1.12", back.software);
+  EXPECT_EQ("(813) 555-1234", back.phone);
+  EXPECT_EQ(2400, back.min_rate);
+  EXPECT_EQ((std::vector<std::string>{"FidoNet", "DOVE-Net"}), back.networks);
+  r.AreaCode = r.Exchange = r.LastFour = "";
+  r.PhoneText = "() -";
+  back = ListingDirectoryBoard(r, {});
+  EXPECT_EQ("", back.phone);
+  EXPECT_EQ(0, back.min_rate);
+}
+
 TEST(DirectoryImportTest, ServicesKeepTheFirstOfEachKindAndValidValues) {
   DirectoryBoard board;
   board.services = {{ServiceProtocol::kSsh, "a.example.org", 2222},

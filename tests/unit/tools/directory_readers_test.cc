@@ -169,10 +169,11 @@ TEST(SyncTermListTest, RefusesSectionsItCannotDialWithTheirLine) {
       "Address=given.example:99\n"
       "Port=2424\n"
       "[Fine]\n"  // 22
-      "Address=fine.example\n";
+      "Address=fine.example\n"
+      "[No Number]\n"  // 24
+      "ConnectionType=modem\n";
   const DirectoryFile file = ReadSyncTermList(lst);
   const Refusals expected = {
-      {1, "connection type \"Modem\" is not Telnet, SSH or RLogin"},
       {4, "connection type \"Shell\" is not Telnet, SSH or RLogin"},
       {7, "connection type \"Raw\" is not Telnet, SSH or RLogin"},
       {10, "no address"},
@@ -180,10 +181,14 @@ TEST(SyncTermListTest, RefusesSectionsItCannotDialWithTheirLine) {
       {15, "bad address \"bad host.example\""},
       {17, "no board name"},
       {19, "bad address \"given.example:99\""},  // the colon splits only without Port
+      {24, "no telephone number"},
   };
   EXPECT_EQ(expected, file.refused);
-  ASSERT_EQ(1u, file.boards.size());
-  EXPECT_EQ(Board("Fine", {{kSsh, "fine.example", 22}}), file.boards[0]);
+  // A Modem entry dials the board's telephone number.
+  DirectoryBoard dial_tone = Board("Dial Tone", {});
+  dial_tone.phone = "555-0100";
+  EXPECT_EQ((std::vector<DirectoryBoard>{dial_tone, Board("Fine", {{kSsh, "fine.example", 22}})}),
+            file.boards);
 }
 
 // --- sbbslist.json ---
@@ -195,16 +200,22 @@ TEST(SbbsListJsonTest, ReadsEveryFieldOfAnEntry) {
      "service": [{"protocol": "telnet", "address": "lantern.example.net", "port": 2323},
                  {"protocol": "HTTP", "address": "lantern.example.net", "port": 80},
                  {"protocol": "SSH", "address": "2001:db8::9", "port": "2222"},
-                 {"protocol": "rLogin", "address": "lantern.example.net"}],
+                 {"protocol": "rLogin", "address": "lantern.example.net"},
+                 {"protocol": "Modem", "address": "(813) 555-1234", "min_rate": 2400,
+                  "max_rate": "33600"},
+                 {"protocol": "modem", "address": "555-0199"},
+                 {"protocol": "modem", "address": ""}],
      "location": "Tampa, FL", "software": "Lampwork 3", "web_site": "https://lantern.example",
      "description": ["one", "two", "three", "four", "five", "six"],
      "terminal": {"nodes": 8, "support": ["ANSI"]},
-     "network": [{"name": "ignored"}]},
+     "network": [{"name": "FidoNet", "address": "1:234/5"}, {"name": ""}, {"name": "DOVE-Net"}]},
     {"name": "Bare"},
     {"name": "Nulls", "sysop": null, "service": null, "location": null, "terminal": null}
   ])";
   const DirectoryFile file = ReadSbbsListJson(json);
-  EXPECT_EQ((Refusals{{1, "service 2 skipped: protocol \"HTTP\" is not Telnet, SSH or RLogin"}}),
+  EXPECT_EQ((Refusals{{1, "service 2 skipped: protocol \"HTTP\" is not Telnet, SSH or RLogin"},
+                      {1, "service 6 skipped: the listing keeps one telephone number"},
+                      {1, "service 7 skipped: a dial-up entry without a number"}}),
             file.refused);
   ASSERT_EQ(3u, file.boards.size());
   DirectoryBoard lantern = Board("Copper Lantern", {{kTelnet, "lantern.example.net", 2323},
@@ -217,6 +228,10 @@ TEST(SbbsListJsonTest, ReadsEveryFieldOfAnEntry) {
   lantern.web = "https://lantern.example";
   lantern.description = {"one", "two", "three", "four", "five"};
   lantern.nodes = 8;
+  lantern.networks = {"FidoNet", "DOVE-Net"};
+  lantern.phone = "(813) 555-1234";
+  lantern.min_rate = 2400;
+  lantern.max_rate = 33600;
   EXPECT_EQ(lantern, file.boards[0]);
   EXPECT_EQ(Board("Bare", {}), file.boards[1]);
   EXPECT_EQ(Board("Nulls", {}), file.boards[2]);
@@ -253,6 +268,12 @@ TEST(SbbsListJsonTest, AWrongTypeRefusesOnlyItsEntry) {
       {R"({"name": "A", "description": ["one", 2]})", "description is not a list of texts"},
       {R"({"name": "A", "terminal": {"nodes": "many"}})", "terminal: nodes is not a whole number"},
       {R"({"name": "A", "terminal": 4})", "terminal is not an object"},
+      {R"({"name": "A", "service": [{"protocol": "modem", "address": "555-0100",
+           "max_rate": "fast"}]})",
+       "service 1: max_rate is not a whole number"},
+      {R"({"name": "A", "network": "FidoNet"})", "network is not a list"},
+      {R"({"name": "A", "network": ["FidoNet"]})", "network 1: not an object"},
+      {R"({"name": "A", "network": [{"name": 1}]})", "network 1: name is not a text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);

@@ -45,13 +45,16 @@ inline void PrintTo(const DirectoryService& s, std::ostream* os) {
 inline void PrintTo(const DirectoryBoard& b, std::ostream* os) {
   *os << "{name=\"" << b.name << "\" sysop=\"" << b.sysop << "\" email=\"" << b.email
       << "\" location=\"" << b.location << "\" software=\"" << b.software << "\" web=\"" << b.web
-      << "\" phone=\"" << b.phone << "\" nodes=" << b.nodes << " services=[";
+      << "\" phone=\"" << b.phone << "\" rates=" << b.min_rate << "-" << b.max_rate
+      << " nodes=" << b.nodes << " services=[";
   for (const DirectoryService& s : b.services) {
     PrintTo(s, os);
     *os << " ";
   }
   *os << "] description=[";
   for (const std::string& line : b.description) *os << "\"" << line << "\" ";
+  *os << "] networks=[";
+  for (const std::string& network : b.networks) *os << "\"" << network << "\" ";
   *os << "]}";
 }
 

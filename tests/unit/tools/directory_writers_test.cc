@@ -54,8 +54,14 @@ TEST(SyncTermWriterTest, ConfigparserReadsOneUniqueSectionAService) {
   DirectoryBoard same_name = Board("copper lantern", {{kTelnet, "other.example", 23}});
   DirectoryBoard odd = Board("Odd [Name]\r\nHere", {{kRlogin, "odd.example", 513}});
   odd.location = "100% sure; really = yes";
+  // A telephone number is dialled as a Modem entry of its own, under the board's name when the
+  // board has no other.
+  odd.phone = "+1 (503) 555-0142";
+  DirectoryBoard dial_up = Board("Dial Tone", {});
+  dial_up.phone = "555-0100";
+  dial_up.location = "Salem, OR";
   const std::string written =
-      WriteSyncTermList({lantern, same_name, Board("No Services", {}), odd});
+      WriteSyncTermList({lantern, same_name, Board("No Services", {}), odd, dial_up});
 
   auto section = [](const char* address, int port, const char* type, const char* comment) {
     return nlohmann::json{{"Address", address},
@@ -74,6 +80,13 @@ TEST(SyncTermWriterTest, ConfigparserReadsOneUniqueSectionAService) {
           {"copper lantern (Telnet)", section("other.example", 23, "Telnet", "")}),
       nlohmann::json::array(
           {"Odd (Name)  Here", section("odd.example", 513, "RLogin", "100% sure; really = yes")}),
+      nlohmann::json::array({"Odd (Name)  Here (Modem)",
+                             {{"Address", "+1 (503) 555-0142"},
+                              {"ConnectionType", "Modem"},
+                              {"Comment", "100% sure; really = yes"}}}),
+      nlohmann::json::array(
+          {"Dial Tone",
+           {{"Address", "555-0100"}, {"ConnectionType", "Modem"}, {"Comment", "Salem, OR"}}}),
   });
   EXPECT_EQ(expected, ParsedByConfigparser(written));
 }
@@ -88,17 +101,29 @@ TEST(SbbsJsonWriterTest, WritesTheShapeTheReaderTakes) {
   lantern.web = "https://lantern.example";
   lantern.description = {"one", "two"};
   lantern.nodes = 4;
+  lantern.networks = {"FidoNet", "DOVE-Net"};
+  lantern.phone = "(813) 555-1234";
+  lantern.min_rate = 2400;
+  lantern.max_rate = 33600;
+  // A number without its line's speeds.
+  DirectoryBoard dial_up = Board("Dial Tone", {});
+  dial_up.phone = "555-0100";
   const nlohmann::json expected = R"([
     {"name": "Copper Lantern",
      "sysop": [{"name": "Ada Quill", "email": "ada@lantern.example"}],
      "service": [{"protocol": "Telnet", "address": "lantern.example.net", "port": 2323},
-                 {"protocol": "RLogin", "address": "::1", "port": 513}],
+                 {"protocol": "RLogin", "address": "::1", "port": 513},
+                 {"protocol": "Modem", "address": "(813) 555-1234", "min_rate": 2400,
+                  "max_rate": 33600}],
      "location": "Tampa, FL", "software": "Lampwork 3", "web_site": "https://lantern.example",
+     "network": [{"name": "FidoNet"}, {"name": "DOVE-Net"}],
      "description": ["one", "two"], "terminal": {"nodes": 4}},
     {"name": "Bare", "sysop": [], "service": [], "location": "", "software": "", "web_site": "",
-     "description": []}
+     "network": [], "description": []},
+    {"name": "Dial Tone", "sysop": [], "service": [{"protocol": "Modem", "address": "555-0100"}],
+     "location": "", "software": "", "web_site": "", "network": [], "description": []}
   ])"_json;
-  const std::string written = WriteSbbsListJson({lantern, Board("Bare", {})});
+  const std::string written = WriteSbbsListJson({lantern, Board("Bare", {}), dial_up});
   EXPECT_EQ(expected, nlohmann::json::parse(written, nullptr, false)) << written;
 }
 
@@ -116,6 +141,9 @@ std::vector<DirectoryBoard> RoundTripBoards() {
   lantern.description = {"Files, doors \"and\" games", "", "Caf\xC3\xA9 \xE2\x95\x90 talk",
                          "\\ back slash", "five"};
   lantern.nodes = 8;
+  lantern.networks = {"FidoNet", "Caf\xC3\xA9Net"};
+  lantern.min_rate = 300;
+  lantern.max_rate = 14400;
   DirectoryBoard quiet = Board("The \"Quiet\" Modem, Ltd.", {{kSsh, "::1", 22}});
   quiet.sysop = "B\xC3\xB8 Reed";
   quiet.location = "Oslo, \"Norway\"";
@@ -127,19 +155,24 @@ std::vector<DirectoryBoard> RoundTripBoards() {
                                 {{kTelnet, "a.example", 23}, {kTelnet, "b.example", 2323}});
   DirectoryBoard area =
       Board("Area 51", {{kTelnet, "area.example", 23}, {kTelnet, "area.example", 24}});
-  return {lantern, quiet, nordlys, moscow, area, Board("Dial Up Only", {})};
+  DirectoryBoard dial_up = Board("Dial Up Only", {});
+  dial_up.phone = "(503) 555-0142";
+  dial_up.location = "Salem, OR";
+  return {lantern, quiet, nordlys, moscow, area, dial_up, Board("Nothing To Dial", {})};
 }
 
 TEST(DirectoryRoundTripTest, EachReaderGivesBackWhatItsWriterWrote) {
   const std::vector<DirectoryBoard> boards = RoundTripBoards();
 
-  // SyncTERM's list carries the name, the services and the location (as the comment); a board
-  // without services has no section to dial, and brackets in a name become parentheses.
+  // SyncTERM's list carries the name, the services, the telephone number (a Modem entry) and
+  // the location (as the comment); a board with nothing to dial has no section, and brackets in
+  // a name become parentheses.
   std::vector<DirectoryBoard> dialable;
   for (const DirectoryBoard& b : boards) {
-    if (b.services.empty()) continue;
+    if (b.services.empty() && b.phone.empty()) continue;
     DirectoryBoard kept = Board(b.name, b.services);
     kept.location = b.location;
+    kept.phone = b.phone;
     dialable.push_back(kept);
   }
   dialable[3].name = "\xD0\x9C\xD0\xB8\xD1\x80 (Online)";
@@ -147,12 +180,10 @@ TEST(DirectoryRoundTripTest, EachReaderGivesBackWhatItsWriterWrote) {
   EXPECT_EQ(Refusals{}, lst.refused);
   EXPECT_EQ(dialable, lst.boards);
 
-  // The JSON list carries everything but the telephone number.
-  std::vector<DirectoryBoard> listed = boards;
-  for (DirectoryBoard& b : listed) b.phone.clear();
+  // The JSON list carries every field of the board.
   const DirectoryFile json = ReadSbbsListJson(WriteSbbsListJson(boards));
   EXPECT_EQ(Refusals{}, json.refused);
-  EXPECT_EQ(listed, json.boards);
+  EXPECT_EQ(boards, json.boards);
 }
 
 }  // namespace
