@@ -278,14 +278,19 @@ std::vector<CheckOutcome> CheckServices(const std::vector<ServiceAddress>& servi
   CheckProgress last;
   last.total = static_cast<int>(services.size());
   bool all_ended = workers == 0;
+  bool shown = false;  // `last` has been given to `progress`
   while (!all_ended) {
     CheckProgress now = schedule.Watch(kProgressEvery, workers, &all_ended);
     now.total = last.total;
-    if (progress && now.done != last.done) progress(now);
+    shown = shown && now.done == last.done;
     last = now;
+    if (progress && !shown) {
+      progress(last);
+      shown = true;
+    }
   }
   for (std::thread& t : pool) t.join();
-  if (progress) progress(last);
+  if (progress && !shown) progress(last);
   return outcomes;
 }
 
