@@ -21,7 +21,8 @@ set(rules
   "door/listings|^door/(setup|app)/"
   "door/setup|^door/(listings|app)/"
   "tools|^door/(screens|listings|setup|app)/"
-  "tools/export|^tools/(convmid|convold|listimport|import)/"
+  "tools/export|^tools/(convmid|convold|listimport|import|check)/"
+  "tools/check|^tools/(convmid|convold|listimport|import|export|directory)/"
   "compat|^(door|tools|fuzz|bench)/"
   "fuzz|^bench/"
   "bench|^fuzz/")

@@ -74,12 +74,13 @@ XModem, in ANSI colour or an art look, with a sysop's local screen, status
 bar and setup menu. It reads the drop files of the common DOS and Linux
 BBSes (DOOR.SYS, DOOR32.SYS, DORINFO1.DEF, CHAIN.TXT and others) and talks to
 the caller on a serial port, on standard I/O or on a telnet socket. Also
-included: the data converters, the text list importer, and stand-ins for
-DSZ and PKZIP that run lrzsz and zip.")
+included: the data converters, the text list importer, a checker of which
+listed boards are up, and stand-ins for DSZ and PKZIP that run lrzsz and
+zip.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The shared libraries as dpkg-shlibdeps finds them, plus the programs the stand-ins run.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, zip, libsqlite3-0")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "lrzsz, zip, libsqlite3-0, libssh-4, libcurl4")
 include(CPack)

@@ -1,7 +1,8 @@
 // The door's own log, for the sysop to read after the fact where the BBS shows nothing of the
 // door (a BBS that runs it on a pty sends its standard error to the caller): one line per
-// start-up failure, per call start and end, per refused save and per failed transfer. It never
-// holds what a caller typed: a line names records and reasons, not listing texts.
+// start-up failure, per call start and end, per refused save, per failed transfer and per run of
+// the service checker. It never holds what a caller typed: a line names records and reasons, not
+// listing texts.
 #pragma once
 
 #include <string>
@@ -18,6 +19,7 @@ enum class LogKind {
   kTransferFailed,  // a transfer program that failed, or an upload that never arrived
   kSettings,        // a problem with BoardKeep.ini: a bad line, a file that cannot be read
   kStore,           // the listings' services store could not be read or written (the door goes on)
+  kCheck,           // a run of the service checker, and what it found
 };
 
 // The log's file in the working folder when BOARDKEEP_LOG names none.

@@ -320,7 +320,7 @@ class MakeInstallTest(InstalledDoorTestCase):
         for bbs in ("Synchronet", "Mystic", "ENiGMA\u00bd", "WWIV"):
             self.assertIn(bbs, text)
         for name in ("boardkeep-convmid", "boardkeep-convold", "boardkeep-listimport",
-                     "boardkeep-export", "examples"):
+                     "boardkeep-export", "boardkeep-check", "examples"):
             self.assertIn(name, text)
         self.assertEqual(undocumented(door_variables(), text), [])
         # The installed page is the one in the source tree.
@@ -368,7 +368,8 @@ class DebianPackageTest(InstalledDoorTestCase):
         self.assertEqual(field("Architecture"), arch)
         depends = [d.split()[0] for d in field("Depends").split(", ")]
         # The programs the stand-ins run, and the libraries the binaries link.
-        for package in ("lrzsz", "zip", "libc6", "libstdc++6", "libncursesw6", "libsqlite3-0"):
+        for package in ("lrzsz", "zip", "libc6", "libstdc++6", "libncursesw6", "libsqlite3-0",
+                        "libssh-4", "libcurl4"):
             self.assertIn(package, depends)
         self.assertIn("door program for bulletin-board systems", field("Description"))
 
@@ -399,9 +400,24 @@ class DebianPackageTest(InstalledDoorTestCase):
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
         usr = os.path.join(unpacked, "usr")
         programs = sorted(os.listdir(os.path.join(usr, "bin")))
-        self.assertEqual(programs, ["boardkeep", "boardkeep-convmid", "boardkeep-convold",
-                                    "boardkeep-export", "boardkeep-import",
+        self.assertEqual(programs, ["boardkeep", "boardkeep-check", "boardkeep-convmid",
+                                    "boardkeep-convold", "boardkeep-export", "boardkeep-import",
                                     "boardkeep-listimport"])
+        # The checker's systemd units, for the sysop to copy and edit.
+        examples = os.path.join(usr, "share", "doc", "boardkeep", "examples")
+        for unit in ("boardkeep-check.service", "boardkeep-check.timer"):
+            with open(os.path.join(examples, unit)) as f:
+                text = f.read()
+            self.assertIn("Documentation=man:boardkeep-check(1)", text)
+        with open(os.path.join(examples, "boardkeep-check.service")) as f:
+            service = f.read()
+        self.assertRegex(service, r"(?m)^ExecStart=/usr/bin/boardkeep-check ")
+        self.assertTrue(os.access(os.path.join(usr, "bin", "boardkeep-check"), os.X_OK))
+        with open(os.path.join(examples, "boardkeep-check.timer")) as f:
+            timer = f.read()
+        for line in ("OnCalendar=daily", "Persistent=true", "WantedBy=timers.target"):
+            self.assertRegex(timer, r"(?m)^%s$" % re.escape(line))
+        self.assertRegex(timer, r"(?m)^RandomizedDelaySec=")
         env = dict(os.environ, MANWIDTH="80", LC_ALL="C.UTF-8", LANG="C.UTF-8", MANPAGER="cat",
                    PAGER="cat")
         for program in programs:
