@@ -68,10 +68,15 @@ int16_t RawStatus(ListingView record) { return EffectiveStatus(RawInt16(record, 
 bool ContainsUpperCased(std::string_view text, std::string_view upper) {
   if (upper.empty()) return true;
   if (upper.size() > text.size()) return false;
-  char buf[256];
-  const size_t n = std::min(text.size(), sizeof buf);
-  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buf, UpperByte);
-  return std::string_view(buf, n).find(upper) != std::string_view::npos;
+  // Compared in place, each byte upper-cased as it is looked at.
+  const size_t last = text.size() - upper.size();
+  for (size_t i = 0; i <= last; ++i) {
+    if (UpperByte(text[i]) != upper[0]) continue;
+    size_t k = 1;
+    while (k < upper.size() && UpperByte(text[i + k]) == upper[k]) ++k;
+    if (k == upper.size()) return true;
+  }
+  return false;
 }
 
 ListingScan::ListingScan(const std::string& folder, int16_t count)
