@@ -22,6 +22,9 @@ for bin in "$build"/bench/*_bench; do
 done
 echo "running the whole-process figures" >&2
 /usr/bin/python3 "$here/whole_process.py" "$build" >"$out/whole_process.json"
+echo "running the search on a pty and the services' footprint" >&2
+/usr/bin/python3 "$here/search_pty_bench.py" "$build" >"$out/search_pty.json"
+/usr/bin/python3 "$here/services_footprint_bench.py" "$build" >"$out/services_footprint.json"
 rm -f "$out/transfer.json"
 echo "running the transfer figures" >&2
 /usr/bin/python3 "$here/transfer_bench.py" "$build" >"$out/transfer.json.part" 2>"$out/transfer.log" ||

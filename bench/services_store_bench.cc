@@ -1,6 +1,6 @@
 // BrdKeep.Svc at its largest: 32767 listings, each with its services. The bulk read that the
-// searches and exports make (one query for every row), a scan "a host contains X" over what it
-// read, and the same scan as SQLite's own LIKE '%x%' query on the table.
+// exports make (one query for every row), the address search's read "a host contains X", and
+// the same question as SQLite's own LIKE '%x%' query on the table.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,7 +9,6 @@
 #include "bench/bench_database.h"
 #include "door/base/text.h"
 #include "door/data/listing_db.h"
-#include "door/data/listing_scan.h"
 #include "door/data/services_store.h"
 #include "door/runtime/environment.h"
 
@@ -69,16 +68,6 @@ class ServicesDoor : public BenchDoor {
   }
 };
 
-bool AnyHostContains(const AllServices& all, const std::string& wanted) {
-  for (const StoredServices& row : all.rows) {
-    for (const std::string* host :
-         {&row.services.telnet_host, &row.services.ssh_host, &row.services.rlogin_host}) {
-      if (ContainsUpperCased(*host, wanted)) return true;
-    }
-  }
-  return false;
-}
-
 void BM_ReadAllServices(benchmark::State& state) {
   ServicesDoor door;
   door.StartWithServices();
@@ -102,17 +91,26 @@ void BM_ReadAllServices(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadAllServices)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The bulk read and the door's own scan of it, as the search by address would run.
+// The address search's read: every row tested inside the query, only the rows that pass copied.
 void BM_HostContainsScan(benchmark::State& state) {
   ServicesDoor door;
   door.StartWithServices();
   const std::string wanted = UpperCase(kNoSuchHost);
-  bool found = false;
+  size_t found = 0;
   for (auto _ : state) {
-    found = AnyHostContains(ReadAllServices(door.Folder()), wanted);
+    const AllServices hits = ReadServicesWithHost(door.Folder(), wanted);
+    found += hits.rows.size() + (hits.readable ? 0 : 1);
     benchmark::DoNotOptimize(found);
   }
-  if (found) state.SkipWithError("the scan found something");
+  if (found != 0) state.SkipWithError("the scan found something");
+  // The same read finds every listing by a host they all have, each row its listing's.
+  const AllServices all = ReadServicesWithHost(door.Folder(), "EXAMPLE.NET");
+  ListingRecord last = BenchListing(kMaxListings);
+  last.RecordNumber = kMaxListings;
+  if (all.rows.size() != static_cast<size_t>(kMaxListings) ||
+      all.For(last).known != ServicesKnown::kKnown) {
+    state.SkipWithError("the scan missed listings");
+  }
   door.Stop();
 }
 BENCHMARK(BM_HostContainsScan)->Unit(benchmark::kMillisecond)->UseRealTime();

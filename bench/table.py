@@ -9,6 +9,8 @@ import sys
 MENU_GOAL = 3.0  # the door's 100 main menus at most this many times cat's time
 SEARCH_GOAL = 1.0  # the no-match search at most SQLite LIKE's time (and within 3x at worst)
 PEAK_RSS_GOAL_KIB = 8 * 1024
+WHOLE_SEARCH_GOAL = 2.0  # the whole door's search on a pty at most twice SQLite LIKE's time
+SERVICES_COST_GOAL = 1.1  # start-up and memory with services within 10% of those without
 
 
 def load(folder):
@@ -130,7 +132,7 @@ def listing_rows(t, whole):
     if services:
         t.add("BrdKeep.Svc bulk read, 32767 listings' services (ms)", "%.2f" % ms(services))
     if host_scan and host_like:
-        t.add("  read + \"host contains\" scan, no match (ms)", "%.2f" % ms(host_scan),
+        t.add("  the address search's read, a host contains X, no match (ms)", "%.2f" % ms(host_scan),
               "SQLite LIKE on the table (ms)", "%.2f" % ms(host_like),
               "%.2f x" % (ms(host_scan) / ms(host_like)))
     export = t.bench("BM_ExportList")
@@ -154,6 +156,40 @@ def listing_rows(t, whole):
           "%s" % ("met" if rss < PEAK_RSS_GOAL_KIB else "NOT met"))
 
 
+def services_rows(t, folder):
+    """The whole door's searches on a pty beside SQLite's LIKE, and what services cost the door
+    besides (start-up and memory with every listing's services, against none)."""
+    pty = os.path.join(folder, "search_pty.json")
+    if os.path.exists(pty):
+        with open(pty) as f:
+            p = json.load(f)
+        for name, label in (("name", "board-name"), ("address", "address")):
+            t.add("Whole door, Enter to \"No Matches Found\" on a pty, %s search (ms)" % label,
+                  "%.2f" % p[name + "_door_ms"], "SQLite LIKE in-process, same run (ms)",
+                  "%.2f" % p[name + "_sqlite_ms"],
+                  against_goal(p[name + "_ratio"], WHOLE_SEARCH_GOAL))
+            t.add("  system calls of the door for it: reads, writes",
+                  "%d, %d" % (p[name + "_read_syscalls"], p[name + "_write_syscalls"]))
+    else:
+        t.missing.append("search_pty_bench.py")
+    footprint = os.path.join(folder, "services_footprint.json")
+    if os.path.exists(footprint):
+        with open(footprint) as f:
+            s = json.load(f)
+        for what, label, unit in (
+                ("startup_%s_ms", "Start-up to the title, 32767 listings", "ms"),
+                ("startup_cpu_%s_ms", "  of it the door's processor time", "ms"),
+                ("startup_rss_%s_kib", "  peak RSS at the title", "KiB"),
+                ("session_rss_%s_kib", "Peak RSS, 20 cards + name and address searches", "KiB"),
+                ("session_anon_%s_kib", "  the door's private memory at the end", "KiB")):
+            ratio = s[what % "with"] / s[what % "without"]
+            t.add("%s: every listing with services (%s)" % (label, unit),
+                  "%.1f" % s[what % "with"], "without (%s)" % unit, "%.1f" % s[what % "without"],
+                  against_goal(ratio, SERVICES_COST_GOAL))
+    else:
+        t.missing.append("services_footprint_bench.py")
+
+
 def main():
     folder = sys.argv[1]
     runs, whole = load(folder)
@@ -161,6 +197,7 @@ def main():
     output_rows(t, whole)
     charset_rows(t)
     listing_rows(t, whole)
+    services_rows(t, folder)
     transfer = os.path.join(folder, "transfer.json")
     if os.path.exists(transfer):
         with open(transfer) as f:

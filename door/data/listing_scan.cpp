@@ -27,11 +27,16 @@ static_assert(sizeof(ListingBytes) == L::kRecordSize);
 
 char UpperByte(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Reads up to n bytes at offset; the count read, fewer where the file ends. Opened without
-// blocking, so that a FIFO put in place of the file cannot hold the door.
-size_t ReadBlock(const std::string& path, int64_t offset, uint8_t* buf, size_t n) {
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens the list to read, without blocking, so that a FIFO put in place of the file cannot hold
+// the door.
+int OpenToRead(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) EndOnFileError(kListingFileName, {DosErrorFromErrno(errno, false), "open"});
+  return fd;
+}
+
+// Reads up to n bytes at offset; the count read, fewer where the file ends.
+size_t ReadBlock(int fd, int64_t offset, uint8_t* buf, size_t n) {
   size_t got = 0;
   FileStatus status;
   while (got < n) {
@@ -44,7 +49,6 @@ size_t ReadBlock(const std::string& path, int64_t offset, uint8_t* buf, size_t n
     if (part == 0) break;
     got += static_cast<size_t>(part);
   }
-  if (close(fd) != 0 && status.ok()) status = {DosErrorFromErrno(errno, false), "close"};
   EndOnFileError(kListingFileName, status);
   return got;
 }
@@ -64,10 +68,15 @@ int16_t RawStatus(ListingView record) { return EffectiveStatus(RawInt16(record, 
 bool ContainsUpperCased(std::string_view text, std::string_view upper) {
   if (upper.empty()) return true;
   if (upper.size() > text.size()) return false;
-  char buf[256];
-  const size_t n = std::min(text.size(), sizeof buf);
-  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n), buf, UpperByte);
-  return std::string_view(buf, n).find(upper) != std::string_view::npos;
+  // Compared in place, each byte upper-cased as it is looked at.
+  const size_t last = text.size() - upper.size();
+  for (size_t i = 0; i <= last; ++i) {
+    if (UpperByte(text[i]) != upper[0]) continue;
+    size_t k = 1;
+    while (k < upper.size() && UpperByte(text[i + k]) == upper[k]) ++k;
+    if (k == upper.size()) return true;
+  }
+  return false;
 }
 
 ListingScan::ListingScan(const std::string& folder, int16_t count)
@@ -79,9 +88,9 @@ const ListingBytes* ListingScan::Record(int16_t n) {
     const int32_t wanted = std::min<int32_t>(next_block_, count_ - n + 1);
     next_block_ = std::min(next_block_ * 2, kBlockRecords);
     block_.resize(static_cast<size_t>(wanted));
-    const size_t got =
-        ReadBlock(ListingFilePath(folder_), static_cast<int64_t>(n - 1) * L::kRecordSize,
-                  block_.front().data(), block_.size() * L::kRecordSize);
+    if (!file_.Valid()) file_.Reset(OpenToRead(ListingFilePath(folder_)));
+    const size_t got = ReadBlock(file_.Get(), static_cast<int64_t>(n - 1) * L::kRecordSize,
+                                 block_.front().data(), block_.size() * L::kRecordSize);
     first_ = n;
     held_ = static_cast<int32_t>(got / L::kRecordSize);
     if (held_ == 0) {
@@ -101,6 +110,7 @@ ListingRecord ListingScan::Decode(int16_t n) {
 }
 
 void ListingScan::Forget() {
+  file_.Reset();
   first_ = 0;
   held_ = 0;
   next_block_ = kFirstBlockRecords;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "door/data/listing_record.h"
+#include "platform/unique_fd.h"
 
 namespace bk {
 
@@ -25,7 +26,10 @@ bool ContainsUpperCased(std::string_view text, std::string_view upper);
 
 // One scan over records 1..count of BrdKeep.Dat in `folder`, where count comes from the
 // CountListings that began the scan. A block is read when a record outside the one held is asked
-// for, so a scan sees what other nodes wrote before each block was read.
+// for, so a scan sees what other nodes wrote before each block was read. The file is opened at the
+// first block and kept open until Forget or the end of the scan: every save writes the records in
+// place, so a positioned read on the open file sees it as a fresh open would, and what a later
+// block reads costs one system call.
 class ListingScan {
  public:
   ListingScan(const std::string& folder, int16_t count);
@@ -37,12 +41,14 @@ class ListingScan {
   const ListingBytes* Record(int16_t n);
   // Record n decoded, with RecordNumber set to n, the position it was read from.
   ListingRecord Decode(int16_t n);
-  // Drops the block held, so that the next record asked for is read from the file again (after
-  // the caller spent time at a card, say).
+  // Drops the block held and closes the file, so that the next record asked for is read from the
+  // file found under the name again (after the caller spent time at a card, say, during which a
+  // new list may have been put in place of the old one).
   void Forget();
 
  private:
   std::string folder_;
+  UniqueFd file_;
   int16_t count_;
   std::vector<ListingBytes> block_;  // records back to back, as in the file
   int32_t first_ = 0;                // the record block_ starts with; 0 when nothing is held

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "door/data/service_checks.h"
+#include "door/data/listing_scan.h"
 #include "door/runtime/door_log.h"
 
 namespace bk {
@@ -179,6 +180,25 @@ class Statement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
+// host_contains(upper, host...): whether one of the hosts, none of them empty, contains `upper`
+// as ContainsUpperCased takes it. The address search asks it of every row inside the query, on
+// the row's own bytes, so that only the rows that pass are copied out.
+void HostContains(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  const auto bytes = [](sqlite3_value* value) {
+    const auto* data = static_cast<const char*>(sqlite3_value_blob(value));
+    return data == nullptr
+               ? std::string_view()
+               : std::string_view(data, static_cast<size_t>(sqlite3_value_bytes(value)));
+  };
+  const std::string_view upper = bytes(argv[0]);
+  bool found = false;
+  for (int i = 1; i < argc && !found; ++i) {
+    const std::string_view host = bytes(argv[i]);
+    found = !host.empty() && ContainsUpperCased(host, upper);
+  }
+  sqlite3_result_int(context, found ? 1 : 0);
+}
+
 enum class Opened { kOpen, kMissing, kFailed };
 
 // A store of version 1 gains version 2's columns, once, by whichever process opens it first. One
@@ -227,6 +247,8 @@ Opened Open(const std::string& folder, bool create) {
     Svc.path = path;
     Svc.pid = getpid();
     sqlite3_busy_timeout(Svc.db, kBusyTimeoutMs);
+    sqlite3_create_function_v2(Svc.db, "host_contains", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                               nullptr, HostContains, nullptr, nullptr, nullptr);
     // A store used over a network file system keeps the rollback journal from then on.
     if (network && !Exec("PRAGMA journal_mode = DELETE")) {
       ReportDb("choosing the rollback journal");
@@ -443,19 +465,47 @@ ServicesRead AllServices::For(const ListingRecord& listing) const {
   return Judge(found->tie, found->services, listing);
 }
 
-AllServices ReadAllServices(const std::string& folder) {
+namespace {
+
+// The page cache of a whole-store read, in KiB: such a read passes each page once, and a cache
+// the size of the store would only keep it all in the door's memory.
+constexpr int kBulkReadCacheKib = 256;
+
+// The connection's page cache held at kBulkReadCacheKib for the life of a bulk read, and put back
+// to the size it had after it (shrinking it lets go of the pages the read left in it).
+class BulkReadCache {
+ public:
+  BulkReadCache() {
+    Statement size("PRAGMA cache_size");
+    if (size.ok() && size.Step() == SQLITE_ROW) before_ = size.Int(0);
+    Exec(("PRAGMA cache_size = -" + std::to_string(kBulkReadCacheKib)).c_str());
+  }
+  BulkReadCache(const BulkReadCache&) = delete;
+  BulkReadCache& operator=(const BulkReadCache&) = delete;
+  ~BulkReadCache() { Exec(("PRAGMA cache_size = " + std::to_string(before_)).c_str()); }
+
+ private:
+  int64_t before_ = -2000;  // SQLite's own default
+};
+
+// The rows of listing_service for records 1 to 32767 that meet `condition` (SQL, which may use
+// the parameter ?1 for `text`), in record order.
+AllServices ReadRows(const std::string& folder, const char* condition, std::string_view text) {
   AllServices all;
   const Opened opened = Open(folder, false);
   if (opened == Opened::kMissing) return all;
   all.readable = false;
   if (opened == Opened::kFailed) return all;
+  const BulkReadCache cache;
   Statement rows((std::string("SELECT ") + kColumns +
-                  " FROM listing_service WHERE record BETWEEN 1 AND 32767 ORDER BY record")
+                  " FROM listing_service WHERE record BETWEEN 1 AND 32767" + condition +
+                  " ORDER BY record")
                      .c_str());
   if (!rows.ok()) {
     ReportDb("reading the services");
     return all;
   }
+  rows.Bind(1, std::string(text));
   int step;
   while ((step = rows.Step()) == SQLITE_ROW) {
     all.rows.push_back({static_cast<int16_t>(rows.Int(0)), static_cast<uint64_t>(rows.Int(1)),
@@ -684,6 +734,12 @@ bool WriteServiceChecks(const std::string& folder, const std::vector<StoredCheck
     return false;
   }
   return true;
+}  // namespace
+
+AllServices ReadAllServices(const std::string& folder) { return ReadRows(folder, "", ""); }
+
+AllServices ReadServicesWithHost(const std::string& folder, std::string_view upper) {
+  return ReadRows(folder, " AND host_contains(?1, telnet_host, ssh_host, rlogin_host)", upper);
 }
 
 void ResetServicesStore() {

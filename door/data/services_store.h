@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "door/data/listing_record.h"
@@ -79,6 +80,11 @@ struct AllServices {
   ServicesRead For(const ListingRecord& listing) const;
 };
 AllServices ReadAllServices(const std::string& folder);
+// The rows of ReadAllServices whose telnet, SSH or rlogin host contains `upper`, which is
+// upper-cased already (a host's letters a to z are compared upper-cased): the address search's
+// read, which tests each row inside the query and copies only the rows that pass. The row still
+// belongs to a listing only while For says so.
+AllServices ReadServicesWithHost(const std::string& folder, std::string_view upper);
 
 // The services of the listing being added or edited, beside CurrentListing: what was read when
 // the listing was chosen (an add starts with none), and what the save writes with it.

@@ -190,39 +190,24 @@ bool Meets(const Criterion& c, const Entry& entry, ListingView record) {
   return false;
 }
 
-bool AnyHostContains(const ListingServices& s, const std::string& upper_entry) {
-  for (const std::string* host : {&s.telnet_host, &s.ssh_host, &s.rlogin_host}) {
-    if (!host->empty() && ContainsUpperCased(*host, upper_entry)) return true;
-  }
-  return false;
-}
-
-// The records whose stored services have a host containing the entry, from the one read of the
-// whole store the address search makes; a row counts only while it belongs to the listing now
-// at its record (its tie is checked when the record is read).
+// The rows of the store with a host containing the entry, from the one read of the store the
+// address search makes; a row counts only while it belongs to the listing now at its record (its
+// tie is checked when the record is read).
 struct HostHits {
-  AllServices all;
-  std::vector<int16_t> records;  // ascending, as the store gives its rows
+  AllServices found;  // ascending by record, as the store gives its rows
 
-  bool Candidate(int16_t record) const {
-    return std::binary_search(records.begin(), records.end(), record);
+  // The first record from `record` on that has such a row; past 32767 when none has.
+  int32_t NextCandidate(int32_t record) const {
+    const auto row =
+        std::lower_bound(found.rows.begin(), found.rows.end(), record,
+                         [](const StoredServices& r, int32_t wanted) { return r.record < wanted; });
+    return row == found.rows.end() ? int32_t{std::numeric_limits<int16_t>::max()} + 1
+                                   : int32_t{row->record};
+  }
+  bool Matches(const ListingRecord& listing) const {
+    return found.For(listing).known == ServicesKnown::kKnown;
   }
 };
-
-HostHits FindHostHits(const std::string& upper_entry) {
-  HostHits hits;
-  hits.all = ReadAllServices(Env.working_folder);
-  for (const StoredServices& row : hits.all.rows) {
-    if (AnyHostContains(row.services, upper_entry)) hits.records.push_back(row.record);
-  }
-  std::sort(hits.records.begin(), hits.records.end());
-  return hits;
-}
-
-bool HostMatches(const HostHits& hits, const ListingRecord& listing) {
-  if (!hits.Candidate(listing.RecordNumber)) return false;
-  return hits.all.For(listing).known == ServicesKnown::kKnown;
-}
 
 // One criterion: entry, whole-list scan, and the closing notice when nothing was shown.
 void RunSearch(const Criterion& c) {
@@ -235,18 +220,20 @@ void RunSearch(const Criterion& c) {
   CountListings(Env.working_folder);
   const int16_t count = ListingCount;
   ListingScan scan(Env.working_folder, count);
+  const bool by_host = c.rule == Rule::kServiceHost;
   HostHits hosts;
-  if (c.rule == Rule::kServiceHost) hosts = FindHostHits(entry.text);
-  // The count taken here ends the scan; D at a card examines the same record again.
-  for (int32_t position = 1; position <= count;) {
+  if (by_host) hosts.found = ReadServicesWithHost(Env.working_folder, entry.text);
+  // The count taken here ends the scan; D at a card examines the same record again. The address
+  // search reads only the records that have a row with such a host: no other one can meet it.
+  for (int32_t position = by_host ? hosts.NextCandidate(1) : 1; position <= count;) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
     if (record == nullptr) break;
     ContinueAnswer answer = ContinueAnswer::kNext;
     bool meets = Meets(c, entry, *record);
-    if (c.rule == Rule::kServiceHost && hosts.Candidate(static_cast<int16_t>(position))) {
+    if (by_host) {
       ListingRecord listing = DecodeListing(*record);
       listing.RecordNumber = static_cast<int16_t>(position);
-      meets = HostMatches(hosts, listing);
+      meets = hosts.Matches(listing);
     }
     if (meets) {
       CurrentListing = DecodeListing(*record);
@@ -259,7 +246,9 @@ void RunSearch(const Criterion& c) {
       }
     }
     if (answer == ContinueAnswer::kStop) break;
-    if (answer == ContinueAnswer::kNext) ++position;
+    if (answer == ContinueAnswer::kNext) {
+      position = by_host ? hosts.NextCandidate(position + 1) : position + 1;
+    }
   }
   if (CardsShown < 1) NoMatchesBox();
 }

@@ -291,7 +291,12 @@ bool IsEraseKey(uint8_t c) { return c == kBackspace || c == kDel; }
 uint8_t GetKey() {
   for (;;) {
     KeyWaitLimits wait = StartKeyWait();
-    if (RemoteMode() && !CarrierPresent()) EndWithMessage(kCarrierMessage, 0);
+    // A key typed ahead is taken without a wait, and so without the flush that comes before one:
+    // the echo of a line typed ahead leaves in one write, with what follows it, at the next wait.
+    const bool typed_ahead = KeyWaiting();
+    if (RemoteMode() && !(typed_ahead ? CarrierKept() : CarrierPresent())) {
+      EndWithMessage(kCarrierMessage, 0);
+    }
     for (;;) {
       CheckKeyWait(wait);
       if (KeyWaiting()) break;

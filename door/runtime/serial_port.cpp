@@ -172,8 +172,10 @@ bool CarrierPresent() {
   // The door looks at carrier just before it waits (for a key, for the caller's answer, in the
   // chat): the caller has everything sent by then, and a hang-up met on the way shows here.
   FlushOutput();
-  return D.device != nullptr && D.device->Carrier();
+  return CarrierKept();
 }
+
+bool CarrierKept() { return D.device != nullptr && D.device->Carrier(); }
 
 void SendByte(uint8_t b) {
   char c = static_cast<char>(b);

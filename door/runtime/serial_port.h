@@ -35,6 +35,9 @@ uint8_t ReceiveByte();  // 255 when empty
 size_t DropUnreceivedInput();
 // Flushes what is buffered first: every wait looks at carrier before it begins.
 bool CarrierPresent();
+// Carrier as the line has it now, with what is buffered left in the buffer: the look of a read
+// that waits for nothing (a key typed ahead).
+bool CarrierKept();
 // What is sent collects in the output buffer; it leaves at the next FlushOutput, or at once
 // when the buffer has passed kFlushThreshold bytes.
 constexpr size_t kFlushThreshold = 4096;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "door/base/ending.h"
@@ -117,6 +118,58 @@ TEST_F(ListingScanTest, AScanSeesWritesMadeBeforeABlockIsRead) {
   EXPECT_EQ("Board 2", scan.Decode(2).BoardName) << "the block already held";
   scan.Forget();
   EXPECT_EQ("Changed", scan.Decode(2).BoardName);
+}
+
+// Runs body in a child process, as another node would, and waits for it to finish.
+void InAnotherProcess(const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(RunUntilExit(body));
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(ListingScanTest, AScanSeesWhatAnotherNodeSavedBeforeItsNextBlock) {
+  WriteFileBytes(dir_ / kListingFileName, Records(500));
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
+  ASSERT_EQ("Board 1", scan.Decode(1).BoardName);
+  // Saved by another process while the scan holds its first block and the open file.
+  InAnotherProcess([] {
+    for (const int n : {300, 500}) {
+      ListingRecord changed = Numbered(n);
+      changed.BoardName = "Saved by node 2";
+      WriteListing(Env.working_folder, changed);
+    }
+  });
+  EXPECT_EQ("Saved by node 2", scan.Decode(300).BoardName);
+  EXPECT_EQ("Saved by node 2", scan.Decode(500).BoardName);
+  // The next scan too, and one more save between the two.
+  InAnotherProcess([] {
+    ListingRecord changed = Numbered(2);
+    changed.BoardName = "Saved again";
+    WriteListing(Env.working_folder, changed);
+  });
+  ListingScan next(Env.working_folder, ListingCount);
+  EXPECT_EQ("Saved again", next.Decode(2).BoardName);
+  EXPECT_EQ("Saved by node 2", next.Decode(300).BoardName);
+}
+
+TEST_F(ListingScanTest, AfterForgetAScanReadsTheFileNowUnderTheName) {
+  WriteFileBytes(dir_ / kListingFileName, Records(400));
+  CountListings(Env.working_folder);
+  ListingScan scan(Env.working_folder, ListingCount);
+  ASSERT_EQ("Board 1", scan.Decode(1).BoardName);
+  // A new list put in place of the old one while the caller was at a card.
+  std::string replaced = Records(400);
+  ListingRecord first = Numbered(1);
+  first.BoardName = "New list";
+  const ListingBytes bytes = EncodeListing(first);
+  replaced.replace(0, bytes.size(), reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  WriteFileBytes(dir_ / "BrdKeep.New", replaced);
+  std::filesystem::rename(dir_ / "BrdKeep.New", dir_ / kListingFileName);
+  scan.Forget();
+  EXPECT_EQ("New list", scan.Decode(1).BoardName);
 }
 
 TEST_F(ListingScanTest, AFileCutBackDuringTheScanEndsTheScanWhereItEnds) {

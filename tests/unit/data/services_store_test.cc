@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -255,6 +256,7 @@ TEST_F(ServicesStoreTest, ADamagedStoreReadsAsUnknownAndIsReportedOnce) {
       EXPECT_EQ(ServicesKnown::kUnknown, ReadServices(Folder(), a).known);
       EXPECT_FALSE(ReadAllServices(Folder()).readable);
       EXPECT_EQ(ServicesKnown::kUnknown, ReadAllServices(Folder()).For(a).known);
+      EXPECT_FALSE(ReadServicesWithHost(Folder(), "ALPHA").readable);
       EXPECT_FALSE(WriteServices(Folder(), a, Services("alpha.example.com")));
       ForgetServices(Folder(), 1);
     }
@@ -430,6 +432,80 @@ TEST_F(ServicesStoreTest, AStoreOfTheFirstVersionGainsTheCheckersColumns) {
       Folder(), {{1, ListingTie(a), Found(CheckedProtocol::kTelnet, "a.net", 2323, 5, true)}}));
   EXPECT_EQ(1u, ReadServiceChecks(Folder(), a).size());
   EXPECT_TRUE(StoreLines().empty());
+// The address search's read: the rows of the bulk read with a telnet, SSH or rlogin host that
+// contains the entry, letters a to z of the host compared upper-cased, and nothing else.
+TEST_F(ServicesStoreTest, TheHostReadTakesTheBulkReadsRowsWithSuchAHost) {
+  const auto save = [this](int16_t n, const ListingServices& s) {
+    ASSERT_TRUE(WriteServices(Folder(), Board(n, "Board " + std::to_string(n), "1"), s));
+  };
+  ListingServices telnet;
+  telnet.telnet_host = "Alpha.Example.COM";
+  ListingServices ssh;
+  ssh.ssh_host = "bravo.example.org";
+  ListingServices rlogin;
+  rlogin.rlogin_host = "[2001:db8::7]";
+  ListingServices contacts_only;
+  contacts_only.web = "https://alpha.example.com/";
+  contacts_only.email = "sysop@bravo.example.org";
+  save(2, telnet);
+  save(5, ssh);
+  save(7, rlogin);
+  save(9, contacts_only);
+  save(11, Services("charlie.example.net"));
+  // Rows no save of the door writes: a host kept as a blob, one past the longest valid host, and
+  // one whose port fails the checks; each is a row to judge, and For judges it.
+  const std::string long_host = std::string(300, 'x') + ".alpha";
+  Query(
+      "INSERT INTO listing_service (record, tie, telnet_host, ssh_host, saved_at) VALUES "
+      "(13, 1, CAST('delta.example.com' AS BLOB), '', 0), (14, 1, '" +
+      long_host + "', '', 0), (15, 1, 'echo.example.com', '', 0)");
+  Query("UPDATE listing_service SET telnet_port = 0 WHERE record = 15");
+  struct Case {
+    std::string entry;  // upper-cased, as the search gives it
+    std::vector<int16_t> records;
+  };
+  const Case cases[] = {
+      {"EXAMPLE", {2, 5, 11, 13, 15}},
+      {"ALPHA.EXAMPLE.COM", {2}},
+      {"ALPHA", {2, 14}},
+      {"2001:DB8::", {7}},
+      {"SYSOP@", {}},
+      {"HTTPS", {}},
+      {"EXAMPLE.ORG", {5}},
+      {"QQQ", {}},
+      {"XXXX", {14}},
+  };
+  const AllServices all = ReadAllServices(Folder());
+  ASSERT_TRUE(all.readable);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    const AllServices found = ReadServicesWithHost(Folder(), c.entry);
+    EXPECT_TRUE(found.readable);
+    std::vector<int16_t> records;
+    for (const StoredServices& row : found.rows) {
+      records.push_back(row.record);
+      // The row as the bulk read has it, judged alike.
+      const auto same =
+          std::find_if(all.rows.begin(), all.rows.end(),
+                       [&](const StoredServices& r) { return r.record == row.record; });
+      ASSERT_NE(all.rows.end(), same);
+      EXPECT_EQ(same->tie, row.tie);
+      EXPECT_EQ(same->services, row.services);
+      const ListingRecord listing = Board(row.record, "Board " + std::to_string(row.record), "1");
+      EXPECT_EQ(all.For(listing), found.For(listing));
+    }
+    EXPECT_EQ(c.records, records);
+  }
+  EXPECT_EQ(ServicesKnown::kKnown,
+            ReadServicesWithHost(Folder(), "EXAMPLE").For(Board(2, "Board 2", "1")).known);
+  EXPECT_EQ(ServicesKnown::kUnknown,
+            ReadServicesWithHost(Folder(), "ECHO").For(Board(15, "Board 15", "1")).known);
+  // A missing store has no rows, and can say so.
+  ResetServicesStore();
+  std::filesystem::remove(StoreFile());
+  const AllServices none = ReadServicesWithHost(Folder(), "EXAMPLE");
+  EXPECT_TRUE(none.readable);
+  EXPECT_TRUE(none.rows.empty());
 }
 
 }  // namespace

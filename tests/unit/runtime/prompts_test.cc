@@ -2,6 +2,7 @@
 // caller gets and the keys they consume.
 #include "door/runtime/prompts.h"
 
+#include <memory>
 #include <string>
 
 #include "door/runtime/call_state.h"
@@ -9,6 +10,8 @@
 #include "door/runtime/input.h"
 #include "door/runtime/local_screen.h"
 #include "door/runtime/output.h"
+#include "door/runtime/serial_port.h"
+#include "platform/testing/fakes.h"
 #include "tests/unit/door_test.h"
 
 namespace bk {
@@ -144,6 +147,46 @@ TEST_F(PromptsTest, ReadLine) {
   ReadLine(text, 5);
   EXPECT_EQ("r12", text);
   EXPECT_EQ("r12" + kLineEnd, TakeSent());
+}
+
+TEST_F(PromptsTest, ALineTypedAheadIsEchoedInOneWriteOfTheSameBytes) {
+  // A line with erases in it, and a number entry, typed one key a wait and then all at once.
+  const std::string keys =
+      "helx\bp me\x15"
+      "again\x7f\r-12\b3\r";
+  auto device = std::make_unique<TtyLikeDevice>();
+  TtyLikeDevice* tty = device.get();
+  AttachLine(std::move(device));
+  const auto read_both = [] {
+    std::string text;
+    std::string digits;
+    ReadLine(text, 20);
+    ReadDigits(digits, 5);
+    return text + "|" + digits;
+  };
+  size_t fed = 0;
+  clock_.on_wait = [&] {
+    if (fed < keys.size()) tty->incoming += keys[fed++];
+  };
+  EXPECT_EQ("agai|-13", read_both());
+  FlushOutput();
+  clock_.on_wait = nullptr;
+  std::string one_by_one;
+  for (const std::string& write : tty->writes) one_by_one += write;
+  EXPECT_GT(tty->writes.size(), keys.size() / 2) << "a key at each wait goes out at that wait";
+
+  tty->writes.clear();
+  tty->incoming = keys;
+  EXPECT_EQ("agai|-13", read_both());
+  EXPECT_TRUE(tty->writes.empty()) << "the door has not waited since the keys came";
+  FlushOutput();
+  ASSERT_EQ(1u, tty->writes.size());
+  EXPECT_EQ(one_by_one, tty->writes[0]);
+  std::string erase_seven;
+  for (int i = 0; i < 7; ++i) erase_seven += "\b \b";
+  EXPECT_EQ("helx\b \bp me" + erase_seven + "again\b \b" + kLineEnd + "-12\b \b3" + kLineEnd,
+            tty->writes[0]);
+  ClosePort();
 }
 
 TEST_F(PromptsTest, ReadDigitsTakesAndEchoesDigitsAndALeadingMinus) {

@@ -272,7 +272,13 @@ const WaitCase kWaitCases[] = {
     {"IdleWait", [] { IdleWait(50); }},
     {"Delay", [] { Delay(250); }},
     {"GetKey waiting", [] { EXPECT_EQ('k', GetKey()); }, "", "k"},
-    {"GetKey typed ahead", [] { EXPECT_EQ('k', GetKey()); }, "k"},
+    // A key typed ahead is no wait: the screen leaves at the wait for the key after it.
+    {"GetKey typed ahead",
+     [] {
+       EXPECT_EQ('k', GetKey());
+       EXPECT_EQ('j', GetKey());
+     },
+     "k", "j"},
     {"PausePrompt", [] { PausePrompt(); }, "", " "},
     {"DetectAnsi's probe", [] { EXPECT_FALSE(DetectAnsi()); }},
     {"DosShell", [] { DosShell(); }},
@@ -301,7 +307,7 @@ TEST_P(OutputAtWaitTest, OutputIsFlushedAtTheWait) {
   programs_.on_run = [&](const FakePrograms::Call&) { first_wait(); };
   line_->Feed(c.typed_ahead);
   c.run();
-  if (!at_wait) at_wait = line_->sent;  // no wait at all: the key was there already
+  if (!at_wait) at_wait = line_->sent;  // no wait at all: the port was closed
   EXPECT_EQ(0u, at_wait->find(screen)) << *at_wait;
   clock_.on_wait = nullptr;
   programs_.on_run = nullptr;
