@@ -520,6 +520,8 @@ AllServices ReadRows(const std::string& folder, const char* condition, std::stri
   return all;
 }
 
+}  // namespace
+
 // The service checker's findings.
 
 std::string_view ProtocolName(CheckedProtocol protocol) {
@@ -734,7 +736,7 @@ bool WriteServiceChecks(const std::string& folder, const std::vector<StoredCheck
     return false;
   }
   return true;
-}  // namespace
+}
 
 AllServices ReadAllServices(const std::string& folder) { return ReadRows(folder, "", ""); }
 

@@ -432,6 +432,8 @@ TEST_F(ServicesStoreTest, AStoreOfTheFirstVersionGainsTheCheckersColumns) {
       Folder(), {{1, ListingTie(a), Found(CheckedProtocol::kTelnet, "a.net", 2323, 5, true)}}));
   EXPECT_EQ(1u, ReadServiceChecks(Folder(), a).size());
   EXPECT_TRUE(StoreLines().empty());
+}
+
 // The address search's read: the rows of the bulk read with a telnet, SSH or rlogin host that
 // contains the entry, letters a to z of the host compared upper-cased, and nothing else.
 TEST_F(ServicesStoreTest, TheHostReadTakesTheBulkReadsRowsWithSuchAHost) {
