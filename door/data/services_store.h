@@ -95,8 +95,10 @@ extern ListingServices& CurrentServices;
 void ResetServicesStore();
 
 // Test-only: when the environment variable BOARDKEEP_TEST_KILL_AT names `step`, the process
-// stops itself with SIGKILL there, as a node killed at that moment would. Steps:
-// "services-write" (a listing's record is written, its services not yet).
+// stops itself with SIGKILL there, as a node killed at that moment would. The steps of a save
+// (add, edit, deletion), all under the list's lock: "record-write" (nothing written yet),
+// "services-write" (the record is written, its services not yet), "services-written" (both are
+// written, the lock not yet let go).
 void TestKillPoint(const char* step);
 
 }  // namespace bk

@@ -187,6 +187,7 @@ void SaveNewListing() {
       // The marker goes first: a kill between the two leaves a live claim, never a saved
       // listing that a later start would take for one.
       Marker.Remove();
+      TestKillPoint("record-write");
       WriteListing(Env.working_folder, CurrentListing);
       Add.claimed = false;
       Add.upload_wrote = false;
@@ -195,6 +196,7 @@ void SaveNewListing() {
       // the tie no longer matches.
       TestKillPoint("services-write");
       WriteServices(Env.working_folder, CurrentListing, CurrentServices);
+      TestKillPoint("services-written");
     }
   }
   if (outcome == Outcome::kSaved) return;

@@ -147,11 +147,15 @@ FormStore CheckedStore() {
       if (lock.Held()) {
         taken = TakenNumber(saved);
         if (taken == 0) {
+          TestKillPoint("record-write");
           // Another node's save of the services since they were read refuses this one too.
           write = ServicesUnchanged() ? WriteListingIfUnchanged(Env.working_folder, saved, Chosen)
                                       : CheckedWrite::kChanged;
         }
-        if (write == CheckedWrite::kWritten) SaveChosenServices(saved);
+        if (write == CheckedWrite::kWritten) {
+          SaveChosenServices(saved);
+          TestKillPoint("services-written");
+        }
       }
     }
     if (taken != 0) {
@@ -192,10 +196,14 @@ bool DeleteConfirm() {
   {
     // The blanked record and the forgotten services under one lock.
     const ListingFileLock lock(Env.working_folder, ListingFileLock::OnBusy::kGiveUp);
-    if (lock.Held()) write = WriteListingIfUnchanged(Env.working_folder, CurrentListing, Chosen);
+    if (lock.Held()) {
+      TestKillPoint("record-write");
+      write = WriteListingIfUnchanged(Env.working_folder, CurrentListing, Chosen);
+    }
     if (write == CheckedWrite::kWritten) {
       TestKillPoint("services-write");
       ForgetServices(Env.working_folder, Chosen.RecordNumber);
+      TestKillPoint("services-written");
     }
   }
   if (!NoticeUnlessWritten(write, "deletion")) return true;
