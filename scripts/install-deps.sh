@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libbenchmark-dev
           libtelnet-dev libsqlite3-dev clang python3-pyte python3-pexpect lrzsz zip unzip
           man-db dpkg-dev file lintian clang-format clang-tidy
-          nlohmann-json3-dev chromium chromium-driver python3-selenium)
+          nlohmann-json3-dev chromium chromium-driver python3-selenium
+          openssh-server openssh-client netcat-openbsd socat)
 
 missing=()
 for p in "${packages[@]}"; do
