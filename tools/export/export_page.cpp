@@ -229,31 +229,37 @@ void ServicesCell(std::string& out, const ListingServices& s,
                   const std::vector<ServiceCheck>& checks) {
   out += "<td class=nw>";
   bool any = false;
+  bool line_ended = false;  // a state line (a block of its own) ends the line before it
   auto next = [&] {
-    if (any) out += "<br>";
+    if (any && !line_ended) out += "<br>";
     any = true;
+    line_ended = false;
+  };
+  auto state = [&](const ServiceCheck* check) {
+    StateLine(out, check);
+    line_ended = true;
   };
   if (!s.telnet_host.empty()) {
     next();
     const std::string address = UrlHost(s.telnet_host) + ":" + std::to_string(s.telnet_port);
     Link(out, "telnet://" + address, "telnet " + address);
-    StateLine(out, CheckOf(checks, CheckedProtocol::kTelnet, s.telnet_host, s.telnet_port));
+    state(CheckOf(checks, CheckedProtocol::kTelnet, s.telnet_host, s.telnet_port));
   }
   if (!s.ssh_host.empty()) {
     next();
     const std::string address = UrlHost(s.ssh_host) + ":" + std::to_string(s.ssh_port);
     Link(out, "ssh://" + address, "ssh " + address);
-    StateLine(out, CheckOf(checks, CheckedProtocol::kSsh, s.ssh_host, s.ssh_port));
+    state(CheckOf(checks, CheckedProtocol::kSsh, s.ssh_host, s.ssh_port));
   }
   if (!s.rlogin_host.empty()) {
     next();
     out += EscapeHtml("rlogin " + UrlHost(s.rlogin_host) + ":" + std::to_string(s.rlogin_port));
-    StateLine(out, CheckOf(checks, CheckedProtocol::kRlogin, s.rlogin_host, s.rlogin_port));
+    state(CheckOf(checks, CheckedProtocol::kRlogin, s.rlogin_host, s.rlogin_port));
   }
   if (!s.web.empty()) {
     next();
     Link(out, s.web, s.web);
-    StateLine(out, CheckOf(checks, CheckedProtocol::kWeb, s.web, 0));
+    state(CheckOf(checks, CheckedProtocol::kWeb, s.web, 0));
   }
   if (!s.email.empty()) {
     next();
