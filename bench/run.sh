@@ -38,5 +38,10 @@ echo "running the web export figures" >&2
 rm -f "$out/directory_import.json"
 echo "running the directory import figures" >&2
 /usr/bin/python3 "$here/directory_import_bench.py" "$build" >"$out/directory_import.json"
+rm -f "$out/check.json"
+echo "running the service checker figures" >&2
+/usr/bin/python3 "$here/check_bench.py" "$build" >"$out/check.json.part" 2>"$out/check.log" ||
+  { echo "check_bench.py failed; see $out/check.log" >&2; exit 1; }
+mv "$out/check.json.part" "$out/check.json"
 
 /usr/bin/python3 "$here/table.py" "$out"

@@ -11,6 +11,7 @@ SEARCH_GOAL = 1.0  # the no-match search at most SQLite LIKE's time (and within 
 PEAK_RSS_GOAL_KIB = 8 * 1024
 WHOLE_SEARCH_GOAL = 2.0  # the whole door's search on a pty at most twice SQLite LIKE's time
 SERVICES_COST_GOAL = 1.1  # start-up and memory with services within 10% of those without
+CHECK_GOAL = 20.0  # boardkeep-check at least this many times faster than a serial nc check
 
 
 def load(folder):
@@ -190,6 +191,37 @@ def services_rows(t, folder):
         t.missing.append("services_footprint_bench.py")
 
 
+def check_rows(t, path):
+    """boardkeep-check against a serial netcat check, a slow board alone, and the whole list's
+    memory."""
+    if not os.path.exists(path):
+        t.missing.append("check_bench.py")
+        return
+    with open(path) as f:
+        c = json.load(f)
+    if "skipped" in c:
+        t.missing.append("check_bench.py (%s)" % c["skipped"])
+        return
+    ratio = c["ratio"]
+    sampled = "" if c["serial_sampled"] == c["services"] else (
+        ", scaled from %d of them" % c["serial_sampled"])
+    t.add("boardkeep-check of %d loopback services, %d s bound (s)" % (c["services"], c["bound_s"]),
+          "%.1f" % c["check_s"], "serial timeout+nc -w reading each (s%s)" % sampled,
+          "%.0f" % c["serial_s"], "%.1f x faster (goal >= %g: %s)" % (
+              ratio, CHECK_GOAL, "met" if ratio >= CHECK_GOAL else "NOT met"))
+    t.add("  serial nc -z over all of them, connecting only (s)",
+          "%.1f" % c["serial_connect_only_s"])
+    for kind in ("silent", "trickle"):
+        alone = c[kind + "_alone"]
+        t.add("One %s service alone: the run (s)" % kind, "%.2f" % alone["wall_s"],
+              "its bound (s)", "%d" % alone["bound_s"],
+              "%+.2f s beside the bound" % (alone["wall_s"] - alone["bound_s"]))
+    big = c["big"]
+    t.add("boardkeep-check of %d listings, nearly all refusing: peak RSS (MiB)" % big["listings"],
+          "%.1f" % (big["peak_rss_kib"] / 1024), "the run (s)", "%.1f" % big["wall_s"],
+          "store %.1f MB" % (big["store_bytes"] / 1e6))
+
+
 def main():
     folder = sys.argv[1]
     runs, whole = load(folder)
@@ -224,6 +256,7 @@ def main():
         t.add("boardkeep-import of a bbslist.csv of %d boards into a new list (ms)" % d["boards"],
               "%.0f" % d["add_ms"], "the same file again, all matched (ms)",
               "%.0f" % d["again_ms"], "median of %d runs" % d["runs"])
+    check_rows(t, os.path.join(folder, "check.json"))
     t.print("Benchmarks on %d cores (in-process: Google Benchmark's mean per iteration;"
             " whole-process: median of %d runs, %d for the L menus, one '?' run)"
             % (os.cpu_count(), whole["runs"], whole["menu_runs"]))

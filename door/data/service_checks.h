@@ -78,13 +78,17 @@ struct StoredCheck {
 };
 
 // Every finding, in one query, ordered by record, for the whole-list screens and the exports.
+// A reader that never shows the answer screens (the exports) leaves them out: a list of thousands
+// of boards holds up to kAnswerScreenCap bytes a service.
+enum class AnswerScreens { kRead, kLeftOut };
 struct AllServiceChecks {
   bool readable = true;
   std::vector<StoredCheck> rows;
   // What ReadServiceChecks would give for `listing`.
   std::vector<ServiceCheck> For(const ListingRecord& listing) const;
 };
-AllServiceChecks ReadAllServiceChecks(const std::string& folder);
+AllServiceChecks ReadAllServiceChecks(const std::string& folder,
+                                      AnswerScreens screens = AnswerScreens::kRead);
 
 // Stores `checks` in one transaction, each replacing the finding before it for its record, tie
 // and protocol. A finding for a listing whose services no longer name that address, or whose slot

@@ -602,6 +602,10 @@ namespace {
 constexpr const char* kCheckColumns =
     "record, tie, protocol, host, port, checked_at, up, reason, connect_ms, answer_screen, "
     "software, ssh_fingerprint, fingerprint_changed, failure_streak, last_up, down_since";
+// The same columns with every answer screen read as empty.
+constexpr const char* kCheckColumnsWithoutScreens =
+    "record, tie, protocol, host, port, checked_at, up, reason, connect_ms, '', "
+    "software, ssh_fingerprint, fingerprint_changed, failure_streak, last_up, down_since";
 
 std::optional<StoredCheck> CheckOfRow(const Statement& row) {
   const auto protocol = ProtocolNamed(row.Text(2));
@@ -683,12 +687,14 @@ std::vector<ServiceCheck> AllServiceChecks::For(const ListingRecord& listing) co
   return checks;
 }
 
-AllServiceChecks ReadAllServiceChecks(const std::string& folder) {
+AllServiceChecks ReadAllServiceChecks(const std::string& folder, AnswerScreens screens) {
   AllServiceChecks all;
   const Opened opened = Open(folder, false);
   if (opened == Opened::kMissing) return all;
+  const char* columns =
+      screens == AnswerScreens::kRead ? kCheckColumns : kCheckColumnsWithoutScreens;
   all.readable = opened == Opened::kOpen &&
-                 QueryChecks(std::string("SELECT ") + kCheckColumns +
+                 QueryChecks(std::string("SELECT ") + columns +
                                  " FROM service_check WHERE record BETWEEN 1 AND 32767"
                                  " ORDER BY record",
                              0, [&](StoredCheck stored) { all.rows.push_back(std::move(stored)); });

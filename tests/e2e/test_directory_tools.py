@@ -112,7 +112,12 @@ class DirectoryToolsTest(unittest.TestCase):
         result = run(EXPORT, "--folder", folder, "--json", path, cwd=self.tmp)
         self.assertEqual(0, result.returncode, result.stderr)
         with open(path, encoding="utf-8") as f:
-            return {listing["board_name"]: listing for listing in json.load(f)}
+            listings = json.load(f)
+        # Only the services' addresses: what the checker found is no part of an import.
+        for listing in listings:
+            listing["services"] = [{k: s[k] for k in ("protocol", "host", "port")}
+                                   for s in listing["services"]]
+        return {listing["board_name"]: listing for listing in listings}
 
     def test_each_format_is_read_and_summed_up(self):
         cases = [

@@ -171,10 +171,12 @@ class ExportCommandTest(unittest.TestCase):
         for record, obj in zip(records, exported):
             name = record["BoardName"]
             self.assertEqual(set(texts) | set(numbers) |
-                             {"pay_required", "comments", "ad_file", "services", "web", "email"},
+                             {"pay_required", "comments", "ad_file", "services", "web",
+                              "web_check", "email"},
                              set(obj), name)
             # No services store beside the list: no listing has services.
-            self.assertEqual(([], "", ""), (obj["services"], obj["web"], obj["email"]), name)
+            self.assertEqual(([], "", None, ""), (obj["services"], obj["web"], obj["web_check"],
+                                                  obj["email"]), name)
             for key, field in list(texts.items()) + list(numbers.items()):
                 self.assertEqual(record[field], obj[key], "%s: %s" % (name, key))
             self.assertEqual(record["PayRequired"] == 1, obj["pay_required"], name)

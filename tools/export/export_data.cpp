@@ -142,12 +142,15 @@ DirectoryBoard ListingDirectoryBoard(const ListingRecord& listing,
 }
 
 std::string ListingsJson(const std::vector<ListingRecord>& listings,
-                         const std::vector<ListingServices>& services) {
+                         const std::vector<ListingServices>& services,
+                         const std::vector<std::vector<ServiceCheck>>& checks) {
   using Json = nlohmann::ordered_json;
+  const std::vector<ServiceCheck> no_checks;
   Json all = Json::array();
   for (size_t i = 0; i < listings.size(); ++i) {
     const ListingRecord& r = listings[i];
     const ListingServices known = i < services.size() ? services[i] : ListingServices{};
+    const std::vector<ServiceCheck>& found = i < checks.size() ? checks[i] : no_checks;
     Json comments = Json::array();
     for (const std::string& line : r.Comment) comments.push_back(Cp437ToUtf8(line));
     Json o;
@@ -179,18 +182,28 @@ std::string ListingsJson(const std::vector<ListingRecord>& listings,
     o["status"] = r.Status;
     Json listed = Json::array();
     const struct {
-      const char* protocol;
+      CheckedProtocol protocol;
       const std::string& host;
       int port;
-    } kinds[] = {{"telnet", known.telnet_host, known.telnet_port},
-                 {"ssh", known.ssh_host, known.ssh_port},
-                 {"rlogin", known.rlogin_host, known.rlogin_port}};
+    } kinds[] = {{CheckedProtocol::kTelnet, known.telnet_host, known.telnet_port},
+                 {CheckedProtocol::kSsh, known.ssh_host, known.ssh_port},
+                 {CheckedProtocol::kRlogin, known.rlogin_host, known.rlogin_port}};
     for (const auto& kind : kinds) {
       if (kind.host.empty()) continue;
-      listed.push_back({{"protocol", kind.protocol}, {"host", kind.host}, {"port", kind.port}});
+      Json entry = {
+          {"protocol", ProtocolName(kind.protocol)}, {"host", kind.host}, {"port", kind.port}};
+      AddCheckFields(entry, kind.protocol, CheckOf(found, kind.protocol, kind.host, kind.port));
+      listed.push_back(std::move(entry));
     }
     o["services"] = std::move(listed);
     o["web"] = known.web;
+    Json web_check(nullptr);
+    if (!known.web.empty()) {
+      web_check = Json::object();
+      AddCheckFields(web_check, CheckedProtocol::kWeb,
+                     CheckOf(found, CheckedProtocol::kWeb, known.web, 0));
+    }
+    o["web_check"] = std::move(web_check);
     o["email"] = known.email;
     all.push_back(std::move(o));
   }

@@ -41,6 +41,9 @@ td.nw { white-space: nowrap; }
 html.loading tbody tr:nth-child(n+251) { display: none; }
 #more { font: inherit; margin: 10px 18px; padding: 4px 12px; }
 .empty { padding: 18px; }
+.st { display: block; margin: 0 0 3px 1em; font-size: 12px; color: #5b636e; }
+.st.up { color: #1e6b34; }
+.st.down { color: #a1261e; }
 )";
 
 // Set first in the head: while a long list is still loading, only its first rows are laid out
@@ -191,33 +194,72 @@ void Link(std::string& out, std::string_view href, std::string_view text) {
   out += "</a>";
 }
 
+// A time of a check as the page shows it, in UTC, with its machine-readable form.
+std::string CheckTime(int64_t at) {
+  return "<time datetime=\"" + IsoTime(at) + "\">" + UtcTime(at, "%Y-%m-%d %H:%M UTC") + "</time>";
+}
+
+// A service's state under it, on a line of its own: "up, checked ...", "down since ...: refused,
+// checked ...", or "not checked".
+void StateLine(std::string& out, const ServiceCheck* check) {
+  const ServiceState state = StateOf(check);
+  out += "<span class=\"st ";
+  out += StateName(state);
+  out += "\">";
+  if (state == ServiceState::kUnchecked) {
+    out += "not checked";
+  } else {
+    out += state == ServiceState::kUp ? "up" : "down";
+    if (state == ServiceState::kDown && check->down_since > 0) {
+      out += " since " + CheckTime(check->down_since);
+    }
+    if (state == ServiceState::kDown && !check->reason.empty()) {
+      out += ": " + EscapeHtml(BannerText(check->reason));
+    }
+    out += ", checked " + CheckTime(check->checked_at);
+  }
+  out += "</span>";
+}
+
 // The listing's services, one a line: telnet and SSH as links a terminal program opens, rlogin
-// as text (browsers know no rlogin: links), the web address as a link, the e-mail as text. The
-// store keeps only values that passed its checks, which allow no blank, quote or control byte.
-void ServicesCell(std::string& out, const ListingServices& s) {
+// as text (browsers know no rlogin: links), the web address as a link, the e-mail as text. Each
+// but the e-mail has its state below it. The store keeps only values that passed its checks,
+// which allow no blank, quote or control byte.
+void ServicesCell(std::string& out, const ListingServices& s,
+                  const std::vector<ServiceCheck>& checks) {
   out += "<td class=nw>";
   bool any = false;
+  bool line_ended = false;  // a state line (a block of its own) ends the line before it
   auto next = [&] {
-    if (any) out += "<br>";
+    if (any && !line_ended) out += "<br>";
     any = true;
+    line_ended = false;
+  };
+  auto state = [&](const ServiceCheck* check) {
+    StateLine(out, check);
+    line_ended = true;
   };
   if (!s.telnet_host.empty()) {
     next();
     const std::string address = UrlHost(s.telnet_host) + ":" + std::to_string(s.telnet_port);
     Link(out, "telnet://" + address, "telnet " + address);
+    state(CheckOf(checks, CheckedProtocol::kTelnet, s.telnet_host, s.telnet_port));
   }
   if (!s.ssh_host.empty()) {
     next();
     const std::string address = UrlHost(s.ssh_host) + ":" + std::to_string(s.ssh_port);
     Link(out, "ssh://" + address, "ssh " + address);
+    state(CheckOf(checks, CheckedProtocol::kSsh, s.ssh_host, s.ssh_port));
   }
   if (!s.rlogin_host.empty()) {
     next();
     out += EscapeHtml("rlogin " + UrlHost(s.rlogin_host) + ":" + std::to_string(s.rlogin_port));
+    state(CheckOf(checks, CheckedProtocol::kRlogin, s.rlogin_host, s.rlogin_port));
   }
   if (!s.web.empty()) {
     next();
     Link(out, s.web, s.web);
+    state(CheckOf(checks, CheckedProtocol::kWeb, s.web, 0));
   }
   if (!s.email.empty()) {
     next();
@@ -227,7 +269,8 @@ void ServicesCell(std::string& out, const ListingServices& s) {
   out += "</td>";
 }
 
-void Row(std::string& out, const ListingRecord& r, const ListingServices& services) {
+void Row(std::string& out, const ListingRecord& r, const ListingServices& services,
+         const std::vector<ServiceCheck>& checks) {
   // What the search box looks through: the texts of the door's seven text searches, one a line
   // so that no typed word can match across two of them.
   const std::string* searched[] = {&r.AreaCode, &r.Exchange, &r.BoardName,   &r.SysopName,
@@ -269,7 +312,7 @@ void Row(std::string& out, const ListingRecord& r, const ListingServices& servic
   out += "</td>";
   Cell(out, HasAd(r) ? std::string_view(r.AdFile) : std::string_view("None!"));
   Cell(out, r.InfoBy);
-  ServicesCell(out, services);
+  ServicesCell(out, services, checks);
   out += "</tr>\n";
 }
 
@@ -282,14 +325,26 @@ std::string TimeText(const char* format, const std::tm& tm) {
 }  // namespace
 
 std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string_view board_name,
-                         std::time_t exported_at, const std::vector<ListingServices>& services) {
+                         std::time_t exported_at, const std::vector<ListingServices>& services,
+                         const std::vector<std::vector<ServiceCheck>>& checks, bool hide_down) {
   std::tm utc{};
   std::tm local{};
   gmtime_r(&exported_at, &utc);
   localtime_r(&exported_at, &local);
   const std::string name = Html(TrimSpaces(board_name));
   const std::string title = name.empty() ? "BBS List" : name + " &ndash; BBS List";
-  const std::string count = std::to_string(listings.size());
+  const std::vector<ServiceCheck> no_checks;
+  const ListingServices no_services;
+  // The listings the page shows, by their place in `listings`.
+  std::vector<size_t> shown;
+  shown.reserve(listings.size());
+  for (size_t i = 0; i < listings.size(); ++i) {
+    const ListingServices& s = i < services.size() ? services[i] : no_services;
+    if (hide_down && EveryConnectionDown(s, i < checks.size() ? checks[i] : no_checks)) continue;
+    shown.push_back(i);
+  }
+  const size_t left_out = listings.size() - shown.size();
+  const std::string count = std::to_string(shown.size());
 
   std::string out;
   out.reserve(4096 + listings.size() * 1400);
@@ -306,9 +361,14 @@ std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string
   out += kStyle;
   out += "</style>\n</head>\n<body>\n<header>\n<h1>" + title + "</h1>\n";
   out += "<p><span id=\"total\">" + count + "</span> " +
-         (listings.size() == 1 ? "listing" : "listings") + ", exported <time id=\"exported\" " +
+         (shown.size() == 1 ? "listing" : "listings") + ", exported <time id=\"exported\" " +
          "datetime=\"" + TimeText("%Y-%m-%dT%H:%M:%SZ", utc) + "\">" +
-         EscapeHtml(TimeText("%Y-%m-%d %H:%M %Z", local)) + "</time></p>\n</header>\n";
+         EscapeHtml(TimeText("%Y-%m-%d %H:%M %Z", local)) + "</time>";
+  if (left_out > 0) {
+    out += "; <span id=\"down\">" + std::to_string(left_out) + "</span> " +
+           (left_out == 1 ? "board" : "boards") + " found down left out";
+  }
+  out += "</p>\n</header>\n";
   out +=
       "<div class=\"controls\" id=\"controls\" hidden>\n"
       "<label>Search name, sysop, city, state, software, area code or exchange"
@@ -326,8 +386,9 @@ std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string
     out += "</button></th>";
   }
   out += "</tr></thead>\n<tbody>\n";
-  for (size_t i = 0; i < listings.size(); ++i) {
-    Row(out, listings[i], i < services.size() ? services[i] : ListingServices{});
+  for (size_t i : shown) {
+    Row(out, listings[i], i < services.size() ? services[i] : no_services,
+        i < checks.size() ? checks[i] : no_checks);
   }
   out += "</tbody>\n</table>\n</div>\n";
   out += "<button type=\"button\" id=\"more\" hidden>Show more</button>\n";

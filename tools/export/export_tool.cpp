@@ -21,13 +21,15 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: boardkeep-export [--folder DIR] [--config FILE] [--html DIR] [--json FILE]\n"
-    "                        [--syncterm FILE] [--sbbslist FILE]\n"
+    "                        [--syncterm FILE] [--sbbslist FILE] [--hide-down]\n"
     "  --folder DIR   the door's working folder, where BrdKeep.Dat is (default: this folder)\n"
     "  --config FILE  the door's configuration file; its board name heads the page\n"
     "  --html DIR     write the page DIR/index.html\n"
     "  --json FILE    write the listings as JSON to FILE\n"
     "  --syncterm FILE  write the listings' services as a SyncTERM dialing directory\n"
     "  --sbbslist FILE  write the listings as a Synchronet sbbslist.json\n"
+    "  --hide-down    leave out of the page every board whose telnet, SSH and rlogin services\n"
+    "                 the checker found down\n"
     "At least one of --html, --json, --syncterm and --sbbslist is needed.\n";
 
 FileStatus Failed(const char* operation, bool writing) {
@@ -112,6 +114,10 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h") return std::nullopt;
+    if (a == "--hide-down") {
+      options.hide_down = true;
+      continue;
+    }
     std::string* target = a == "--html"       ? &options.html_dir
                           : a == "--json"     ? &options.json_file
                           : a == "--folder"   ? &options.folder
@@ -136,6 +142,10 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   if (options.html_dir.empty() && options.json_file.empty() && options.syncterm_file.empty() &&
       options.sbbslist_file.empty()) {
     *error = "nothing to write: give --html DIR, --json FILE, --syncterm FILE or --sbbslist FILE";
+    return std::nullopt;
+  }
+  if (options.hide_down && options.html_dir.empty()) {
+    *error = "--hide-down is for the page: give --html DIR";
     return std::nullopt;
   }
   return options;
@@ -172,15 +182,19 @@ int RunExport(const std::vector<std::string>& args) {
     const std::vector<ListingRecord> listings = ReadLiveListings();
     const std::vector<ListingServices> services =
         LiveServices(listings, ReadAllServices(Env.working_folder));
+    const std::vector<std::vector<ServiceCheck>> checks =
+        LiveChecks(listings, ReadAllServiceChecks(Env.working_folder, AnswerScreens::kLeftOut));
     if (!o.html_dir.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(o.html_dir, ec);
       if (ec) EndOnFileError(o.html_dir, FileStatus{DosErrorFromErrno(ec.value(), true), "mkdir"});
       const std::string page = (std::filesystem::path(o.html_dir) / "index.html").string();
-      EndOnFileError(page, WriteReplacing(page, ListingsPage(listings, board_name, now, services)));
+      EndOnFileError(page, WriteReplacing(page, ListingsPage(listings, board_name, now, services,
+                                                             checks, o.hide_down)));
     }
     if (!o.json_file.empty()) {
-      EndOnFileError(o.json_file, WriteReplacing(o.json_file, ListingsJson(listings, services)));
+      EndOnFileError(o.json_file,
+                     WriteReplacing(o.json_file, ListingsJson(listings, services, checks)));
     }
     if (!o.syncterm_file.empty() || !o.sbbslist_file.empty()) {
       std::vector<DirectoryBoard> boards;

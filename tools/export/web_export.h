@@ -4,6 +4,7 @@
 #pragma once
 
 #include <ctime>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "door/data/listing_record.h"
 #include "door/data/listing_services.h"
+#include "door/data/service_checks.h"
 #include "door/data/services_store.h"
 #include "platform/files.h"
 #include "tools/directory/board_directory.h"
@@ -36,17 +38,54 @@ std::string EscapeHtml(std::string_view text);
 std::vector<ListingServices> LiveServices(const std::vector<ListingRecord>& listings,
                                           const AllServices& stored);
 
+// The checker's findings for each listing, in the listings' order (none for a listing whose slot
+// another board holds now, or when the store cannot be read).
+std::vector<std::vector<ServiceCheck>> LiveChecks(const std::vector<ListingRecord>& listings,
+                                                  const AllServiceChecks& stored);
+
+// A service's state as the exports name it: "up", "down", "unchecked".
+enum class ServiceState { kUp, kDown, kUnchecked };
+ServiceState StateOf(const ServiceCheck* check);  // nullptr: never checked
+std::string_view StateName(ServiceState state);
+
+// Seconds since the epoch in UTC, through strftime's `format`; IsoTime as "2026-12-26T04:00:00Z".
+std::string UtcTime(int64_t seconds, const char* format);
+std::string IsoTime(int64_t seconds);
+
+// A text from a board's answer (its banner's software, a reason) as printable UTF-8: control
+// characters dropped, a byte that is no part of a whole UTF-8 character replaced by U+FFFD.
+std::string BannerText(std::string_view text);
+
+// The finding among `checks` for the service at that address, or nullptr.
+const ServiceCheck* CheckOf(const std::vector<ServiceCheck>& checks, CheckedProtocol protocol,
+                            const std::string& host, int port);
+
+// True when the listing has a telnet, SSH or rlogin service and the checker found every one of
+// them down (the web address is no way in to the board).
+bool EveryConnectionDown(const ListingServices& services, const std::vector<ServiceCheck>& checks);
+
+// Adds to a service's JSON object what the checker found: "state", "checked" and "last_up" (ISO
+// 8601 UTC or null), "connect_ms" (null without a connection), "software" when the banner named
+// it, "reason" when down, and for SSH "fingerprint" (null when never read) and
+// "fingerprint_changed".
+void AddCheckFields(nlohmann::ordered_json& entry, CheckedProtocol protocol,
+                    const ServiceCheck* check);
+
 // The listings as a JSON array, one object a listing (field names in the README), UTF-8.
-// `services` is empty (no services known) or holds one entry a listing.
+// `services` is empty (no services known) or holds one entry a listing; so does `checks`.
 std::string ListingsJson(const std::vector<ListingRecord>& listings,
-                         const std::vector<ListingServices>& services = {});
+                         const std::vector<ListingServices>& services = {},
+                         const std::vector<std::vector<ServiceCheck>>& checks = {});
 
 // The whole page: a header with the board's name (CP437; "" leaves the name out) and the time of
-// the export, the search controls, and a table of the listings with one row each. `services` as
-// for ListingsJson; telnet and SSH hosts are links (telnet://, ssh://), so is the web address.
+// the export, the search controls, and a table of the listings with one row each. `services` and
+// `checks` as for ListingsJson; telnet and SSH hosts are links (telnet://, ssh://), so is the web
+// address, and each service shows its state and last check. `hide_down` leaves out every listing
+// whose every telnet, SSH and rlogin service was found down.
 std::string ListingsPage(const std::vector<ListingRecord>& listings, std::string_view board_name,
-                         std::time_t exported_at,
-                         const std::vector<ListingServices>& services = {});
+                         std::time_t exported_at, const std::vector<ListingServices>& services = {},
+                         const std::vector<std::vector<ServiceCheck>>& checks = {},
+                         bool hide_down = false);
 
 // A listing and its services as the BBS directories list a board (texts in UTF-8): the
 // location "City, State", the software as the card shows it, the number and the baud range
@@ -70,6 +109,7 @@ struct ExportOptions {
   std::string sbbslist_file;  // "" when no sbbslist.json is asked for
   std::string folder;         // "" for the working folder
   std::string config;         // "" when no configuration file is given
+  bool hide_down = false;     // the page leaves out the boards found down
 };
 
 // The options of the command line, or nullopt with *error saying what is wrong. `--help` gives

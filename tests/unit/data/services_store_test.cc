@@ -409,8 +409,18 @@ TEST_F(ServicesStoreTest, FindingsAreKeptForTheListingAndAddressTheyWereMadeFor)
   EXPECT_EQ(telnet, *found);
   EXPECT_EQ(nullptr, FindCheck(read, {CheckedProtocol::kTelnet, "a.net", 23}));
   EXPECT_TRUE(ReadServiceChecks(Folder(), b).empty());
-  // The bulk read agrees, and a listing saved over the slot leaves none behind.
+  // The bulk read agrees, also without the answer screens, and a listing saved over the slot
+  // leaves none behind.
   EXPECT_EQ(read, ReadAllServiceChecks(Folder()).For(a));
+  std::vector<ServiceCheck> without =
+      ReadAllServiceChecks(Folder(), AnswerScreens::kLeftOut).For(a);
+  ASSERT_EQ(2u, without.size());
+  const ServiceCheck* bare = FindCheck(without, telnet.address);
+  ASSERT_NE(nullptr, bare);
+  EXPECT_EQ("", bare->answer_screen);
+  ServiceCheck screenless = telnet;
+  screenless.answer_screen.clear();
+  EXPECT_EQ(screenless, *bare);
   ASSERT_TRUE(WriteServices(Folder(), Board(3, "Charlie", "(111) 222-5555"), Services("a.net")));
   EXPECT_TRUE(ReadServiceChecks(Folder(), Board(3, "Charlie", "(111) 222-5555")).empty());
   EXPECT_TRUE(ReadAllServiceChecks(Folder()).rows.empty());

@@ -77,6 +77,25 @@ TEST(WebExportTextTest, MarkupCharactersAreEscaped) {
   EXPECT_EQ("plain \u2588", EscapeHtml("plain \u2588"));
 }
 
+TEST(WebExportTextTest, ABannersTextKeepsPrintableUtf8Only) {
+  struct Case {
+    std::string banner;
+    std::string kept;
+  } cases[] = {
+      {"Mystic BBS v1.12 A48", "Mystic BBS v1.12 A48"},
+      {"\x1b[2J\x1b]0;title\x07Synchronet\r\n", "[2J]0;titleSynchronet"},
+      {"caf\xC3\xA9 \xE2\x96\x88", "caf\u00E9 \u2588"},
+      {"\xC2\x9B"
+       "6n\x7F",
+       "6n"},                          // a C1 control sequence introducer, DEL
+      {"\xE9t\xE9", "\uFFFDt\uFFFD"},  // Latin-1, not UTF-8
+      {"\xC0\xAF \xED\xA0\x80 \xF4\x90\x80\x80 \xE2\x96",
+       "\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD"},
+      {std::string("a\0b", 3), "ab"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.kept, BannerText(c.banner)) << c.banner;
+}
+
 TEST(WebExportJsonTest, EveryShownFieldUnderItsName) {
   ListingRecord r = SampleListing();
   r.RecordNumber = 12;
@@ -204,6 +223,8 @@ TEST(WebExportArgsTest, OptionsAndTheirFaults) {
       {{"--json", ""}, "--json needs a value"},
       {{"--html", "a", "--html", "b"}, "--html is given twice"},
       {{"--htm", "a"}, "unknown option '--htm'"},
+      {{"--hide-down", "--html", "w"}, ""},
+      {{"--json", "l.json", "--hide-down"}, "--hide-down is for the page: give --html DIR"},
   };
   for (const Case& c : cases) {
     std::string error;
