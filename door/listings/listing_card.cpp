@@ -2,19 +2,25 @@
 #include "door/listings/listing_card.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/base/text.h"
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/data/service_checks.h"
 #include "door/data/services_store.h"
 #include "door/listings/ads.h"
 #include "door/listings/service_rows.h"
+#include "door/listings/service_states.h"
 #include "door/runtime/environment.h"
+#include "door/runtime/input.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
+#include "door/screens/answer_screen.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
@@ -72,14 +78,15 @@ void CountCard() {
   if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
 }
 
-void WriteContinueLegend() {
+void WriteContinueLegend(bool with_preview) {
   struct LegendItem {
     std::string_view key;
     std::string_view word;
   };
   static constexpr LegendItem kLegend[] = {
-      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"?", "Menu "}};
+      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"P", "review "}, {"?", "Menu "}};
   for (const LegendItem& item : kLegend) {
+    if (item.key == "P" && !with_preview) continue;
     SetLightCyan();
     DoorWrite(item.key);
     SetWhite();
@@ -92,6 +99,18 @@ void WriteContinueLegend() {
   UseUserInputColor();
 }
 
+// The answer screen P shows for CurrentListing, from what the checker kept of its board; none
+// while the listing has an ad of its own, or with the Internet rows off.
+std::optional<std::string> PreviewScreen() {
+  if (!InternetRowsOn() || HasAd(CurrentListing)) return std::nullopt;
+  const ServicesRead read = ReadServices(Env.working_folder, CurrentListing);
+  if (read.known != ServicesKnown::kKnown || read.services.Empty()) return std::nullopt;
+  const std::vector<ServiceCheck> checks = ReadServiceChecks(Env.working_folder, CurrentListing);
+  const ServiceCheck* check = PreviewCheck(read.services, checks);
+  if (check == nullptr) return std::nullopt;
+  return check->answer_screen;
+}
+
 }  // namespace
 
 namespace {
@@ -99,6 +118,22 @@ namespace {
 // The most lines a card with services takes: with a blank line and the Continue prompt under
 // it, the card stays within the 23 rows above the sysop's status lines.
 constexpr int kCardMostLines = 21;
+
+// A service's state in a colour role of its own kind.
+void WriteState(ServiceState kind, std::string_view text) {
+  switch (kind) {
+    case ServiceState::kUp:
+      UseUserInputColor();
+      break;
+    case ServiceState::kDown:
+      UseAccentColor();
+      break;
+    case ServiceState::kUnchecked:
+      UseDescriptionFieldColor();
+      break;
+  }
+  DoorWriteLn(text);
+}
 
 // A service line's label: its words in the field colour, a comma and its blank in white.
 void WriteServiceLine(const ServiceLine& line) {
@@ -110,7 +145,13 @@ void WriteServiceLine(const ServiceLine& line) {
     WriteLabel({{false, label.substr(0, comma)}, {true, ", "}, {false, label.substr(comma + 2)}});
   }
   UseDescriptionColor();
-  DoorWriteLn(line.value);
+  if (line.state.empty()) {
+    DoorWriteLn(line.value);
+    return;
+  }
+  DoorWrite(line.value);
+  DoorWrite(kStateGap);
+  WriteState(line.state_kind, line.state);
 }
 
 int CommentLineCount(const ListingRecord& l) {
@@ -122,7 +163,7 @@ int CommentLineCount(const ListingRecord& l) {
 // The card's lines: name, number, ..., info by; with services, the ways in before the number
 // (which stays off a card without one) and the web and e-mail lines after the support line.
 void WriteListingLines(const ListingRecord& l, const ListingServices* services,
-                       bool info_by_in_input_color) {
+                       const std::vector<ServiceCheck>* checks, bool info_by_in_input_color) {
   bool compact = false;
   if (services != nullptr) {
     const int lines =
@@ -132,7 +173,7 @@ void WriteListingLines(const ListingRecord& l, const ListingServices* services,
   }
   WritePlainLine("BBS Name       ", l.BoardName);
   if (services != nullptr) {
-    for (const ServiceLine& line : WayLines(*services, compact)) WriteServiceLine(line);
+    for (const ServiceLine& line : WayLines(*services, compact, checks)) WriteServiceLine(line);
   }
   if (services == nullptr || HasPhoneNumber(l)) WritePlainLine("Number         ", l.PhoneText);
 
@@ -165,7 +206,9 @@ void WriteListingLines(const ListingRecord& l, const ListingServices* services,
 
   WritePlainLine("System Support ", l.Support);
   if (services != nullptr) {
-    for (const ServiceLine& line : ContactLines(*services, compact)) WriteServiceLine(line);
+    for (const ServiceLine& line : ContactLines(*services, compact, checks)) {
+      WriteServiceLine(line);
+    }
   }
   WriteCommentLines(l);
 
@@ -192,7 +235,10 @@ void WriteCardLines(bool info_by_in_input_color) {
   ServicesRead read;
   if (InternetRowsOn()) read = ReadServices(Env.working_folder, CurrentListing);
   const bool with = read.known == ServicesKnown::kKnown && !read.services.Empty();
-  WriteListingLines(l, with ? &read.services : nullptr, info_by_in_input_color);
+  // What the checker found for them: a service without a finding is not checked.
+  std::vector<ServiceCheck> checks;
+  if (with) checks = ReadServiceChecks(Env.working_folder, CurrentListing);
+  WriteListingLines(l, with ? &read.services : nullptr, &checks, info_by_in_input_color);
 }
 
 ContinueAnswer ShowListingCard(CardEnding ending) {
@@ -217,29 +263,30 @@ ContinueAnswer ShowListingCard(CardEnding ending) {
 }
 
 ContinueAnswer ContinuePrompt() {
+  const std::optional<std::string> preview = PreviewScreen();
   DoorNewLine();
   UseDescriptionFieldColor();
   DoorWrite("Continue ");
   SetWhite();
   DoorWrite("[");
-  static constexpr std::string_view kKeys[] = {"Y", "N", "D", "?"};
-  for (size_t i = 0; i < std::size(kKeys); ++i) {
+  const std::string_view keys = preview ? "YNDP?" : "YND?";
+  for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) {
       SetWhite();
       DoorWrite("/");
     }
     UseDescriptionFieldColor();
-    DoorWrite(kKeys[i]);
+    DoorWrite(keys.substr(i, 1));
   }
   SetWhite();
   DoorWrite("] : ");
   UseUserInputColor();
 
   for (;;) {
-    switch (GetChoice("YND?")) {
+    switch (GetChoice(keys)) {
       case '?':
         EchoChoice("Menu");
-        WriteContinueLegend();
+        WriteContinueLegend(preview.has_value());
         continue;
       case 'Y':
         EchoChoice("Yes");
@@ -257,6 +304,12 @@ ContinueAnswer ContinuePrompt() {
           Delay(1000);
         }
         return ContinueAnswer::kShowAgain;
+      case 'P':
+        // The board's own screen over the card, until a key; then the card again.
+        EchoChoice("Preview");
+        DrawAnswerScreen(FilterAnswerScreen(*preview));
+        GetKey();
+        return ContinueAnswer::kShowAgain;
     }
   }
 }
@@ -266,11 +319,18 @@ void BrowseListings() {
   const int16_t count = ListingCount;
   if (count <= 0) return;
   ListingScan scan(Env.working_folder, count);
+  const DownBoards down = DownBoards::Read(Env.working_folder);
   // The count taken here ends the browse; D at a card shows the same record again.
   for (int32_t position = 1; position <= count;) {
-    ClearScreen();
     const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
     if (record == nullptr) break;
+    // A board down too long is passed over without a word, and without clearing the screen.
+    if (down.Active() && RawStatus(*record) != kStatusDeleted &&
+        down.Hidden(scan.Decode(static_cast<int16_t>(position)))) {
+      ++position;
+      continue;
+    }
+    ClearScreen();
     ContinueAnswer answer = ContinueAnswer::kNext;
     if (RawStatus(*record) != kStatusDeleted) {
       CurrentListing = DecodeListing(*record);

@@ -16,6 +16,7 @@
 #include "door/data/services_store.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/service_rows.h"
+#include "door/listings/service_states.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
@@ -237,6 +238,7 @@ void RunSearch(const Criterion& c) {
   ListingScan scan(Env.working_folder, count);
   HostHits hosts;
   if (c.rule == Rule::kServiceHost) hosts = FindHostHits(entry.text);
+  const DownBoards down = DownBoards::Read(Env.working_folder);
   // The count taken here ends the scan; D at a card examines the same record again.
   for (int32_t position = 1; position <= count;) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
@@ -247,6 +249,9 @@ void RunSearch(const Criterion& c) {
       ListingRecord listing = DecodeListing(*record);
       listing.RecordNumber = static_cast<int16_t>(position);
       meets = HostMatches(hosts, listing);
+    }
+    if (meets && down.Active() && RawStatus(*record) != kStatusDeleted) {
+      meets = !down.Hidden(scan.Decode(static_cast<int16_t>(position)));
     }
     if (meets) {
       CurrentListing = DecodeListing(*record);

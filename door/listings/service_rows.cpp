@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/base/text.h"
 #include "door/data/color_scheme.h"
+#include "door/data/service_checks.h"
 #include "door/data/settings.h"
 #include "door/listings/entry_form.h"
 #include "door/runtime/charset.h"
@@ -20,9 +22,42 @@
 namespace bk {
 namespace {
 
-std::string FitValue(std::string text) {
-  if (text.size() <= kCardValueWidth) return text;
-  return text.substr(0, kCardValueWidth - 3) + "...";
+constexpr std::string_view kEllipsis = "...";
+
+std::string FitValue(std::string text, size_t width = kCardValueWidth) {
+  if (text.size() <= width) return text;
+  return text.substr(0, width > kEllipsis.size() ? width - kEllipsis.size() : 0) +
+         std::string(kEllipsis);
+}
+
+// An IPv6 literal in brackets, as HostPortText writes it.
+std::string WithBrackets(const std::string& host) {
+  const bool v6 = host.find(':') != std::string::npos && !host.starts_with('[');
+  return v6 ? "[" + host + "]" : host;
+}
+
+// `host` cut to `width` columns, its end replaced by "...".
+std::string ShortenedHost(const std::string& host, size_t width) {
+  if (host.size() <= width) return host;
+  return host.substr(0, width > kEllipsis.size() ? width - kEllipsis.size() : 0) +
+         std::string(kEllipsis);
+}
+
+// "host:port" in at most `width` columns: a host too long is cut, the port kept.
+std::string ShortenedAddress(const std::string& host, int port, size_t width) {
+  const std::string full = HostPortText(host, port);
+  if (full.size() <= width) return full;
+  const size_t around = full.size() - host.size();  // the port, its colon, any brackets
+  return HostPortText(ShortenedHost(host, width > around ? width - around : 0), port);
+}
+
+ServiceLine LineWithoutState(std::string label, std::string value) {
+  return {std::move(label), std::move(value), "", ServiceState::kUnchecked};
+}
+
+// The one word of a checked way's state on the shared line of the ways.
+std::string_view StateWord(ServiceState state) {
+  return state == ServiceState::kUp ? "up" : "down";
 }
 
 // A way in: its name on the card and in the form, the keys and labels of its questions.
@@ -45,6 +80,11 @@ constexpr Way kWays[] = {
     {'R', "RLogin", "RLogin         ", "RLogin   ", "rlogin", &ListingServices::rlogin_host,
      &ListingServices::rlogin_port, kDefaultRloginPort},
 };
+
+// The protocol of each of kWays, as the checker's findings name it.
+constexpr CheckedProtocol kCheckedWays[] = {CheckedProtocol::kTelnet, CheckedProtocol::kSsh,
+                                            CheckedProtocol::kRlogin};
+static_assert(std::size(kCheckedWays) == std::size(kWays));
 
 void WriteProblem(std::string_view problem) {
   SetLightRed();
@@ -112,45 +152,97 @@ void AskContact(std::string_view label, std::string& field,
 
 bool InternetRowsOn() { return Settings().internet_rows; }
 
-std::string ServiceAddress(std::string_view host, int port) {
+std::string HostPortText(std::string_view host, int port) {
   const bool v6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
   return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + IntToText(port);
 }
 
-std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact) {
-  std::vector<ServiceLine> lines;
-  for (const Way& way : kWays) {
+std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact,
+                                  const std::vector<ServiceCheck>* checks) {
+  struct Shown {
+    const Way* way;
+    std::string host;  // printable
+    StateWords state;
+  };
+  std::vector<Shown> shown;
+  for (size_t i = 0; i < std::size(kWays); ++i) {
+    const Way& way = kWays[i];
     const std::string& host = services.*way.host;
     if (host.empty()) continue;
-    lines.push_back(
-        {std::string(way.card_label), ServiceAddress(PrintableText(host), services.*way.port)});
-  }
-  if (compact && lines.size() > 1) {
-    std::string joined;
-    for (const Way& way : kWays) {
-      const std::string& host = services.*way.host;
-      if (host.empty()) continue;
-      if (!joined.empty()) joined += ", ";
-      joined +=
-          std::string(way.scheme) + " " + ServiceAddress(PrintableText(host), services.*way.port);
+    StateWords state;
+    if (checks != nullptr) {
+      state = StateOf(*checks, {kCheckedWays[i], host, services.*way.port});
     }
-    lines = {{"Internet       ", joined}};
+    shown.push_back({&way, PrintableText(host), state});
   }
-  for (ServiceLine& line : lines) line.value = FitValue(line.value);
+  std::vector<ServiceLine> lines;
+  if (compact && shown.size() > 1) {
+    // Each way's address, its word and the separators share the line; the hosts share what is
+    // left, each cut as far as the line needs.
+    std::vector<std::string> tails;
+    size_t fixed = 0;
+    for (const Shown& s : shown) {
+      std::string tail = ":" + IntToText(services.*s.way->port);
+      if (checks != nullptr && s.state.state != ServiceState::kUnchecked) {
+        tail += " " + std::string(StateWord(s.state.state));
+      }
+      fixed += s.way->scheme.size() + 1 + tail.size() + (tails.empty() ? 0 : 2);
+      tails.push_back(tail);
+    }
+    size_t hosts = 0;
+    for (const Shown& s : shown) hosts += s.host.size();
+    const size_t room = kCardValueWidth > fixed ? kCardValueWidth - fixed : 0;
+    std::string joined;
+    for (size_t i = 0; i < shown.size(); ++i) {
+      std::string host = shown[i].host;
+      if (checks != nullptr && fixed + hosts > kCardValueWidth) {
+        host = ShortenedHost(host, room / shown.size());
+      }
+      if (!joined.empty()) joined += ", ";
+      joined += std::string(shown[i].way->scheme) + " " + WithBrackets(host) + tails[i];
+    }
+    lines.push_back(LineWithoutState("Internet       ", FitValue(joined)));
+    return lines;
+  }
+  for (const Shown& s : shown) {
+    const int port = services.*s.way->port;
+    if (checks == nullptr) {
+      lines.push_back(
+          LineWithoutState(std::string(s.way->card_label), FitValue(HostPortText(s.host, port))));
+      continue;
+    }
+    const size_t width = kCardValueWidth - kStateGap.size() - s.state.text.size();
+    lines.push_back({std::string(s.way->card_label), ShortenedAddress(s.host, port, width),
+                     s.state.text, s.state.state});
+  }
   return lines;
 }
 
-std::vector<ServiceLine> ContactLines(const ListingServices& services, bool compact) {
+std::vector<ServiceLine> ContactLines(const ListingServices& services, bool compact,
+                                      const std::vector<ServiceCheck>* checks) {
   std::vector<ServiceLine> lines;
   const std::string web = PrintableText(services.web);
   const std::string email = PrintableText(services.email);
-  if (compact && !web.empty() && !email.empty()) {
-    lines.push_back({"Web, E-mail    ", web + ", " + email});
-  } else {
-    if (!web.empty()) lines.push_back({"Web            ", web});
-    if (!email.empty()) lines.push_back({"E-mail         ", email});
+  StateWords web_state;
+  if (checks != nullptr && !services.web.empty()) {
+    web_state = StateOf(*checks, {CheckedProtocol::kWeb, services.web, 0});
   }
-  for (ServiceLine& line : lines) line.value = FitValue(line.value);
+  if (compact && !web.empty() && !email.empty()) {
+    lines.push_back(LineWithoutState("Web, E-mail    ", web + ", " + email));
+  } else {
+    if (!web.empty()) lines.push_back(LineWithoutState("Web            ", web));
+    if (!email.empty()) lines.push_back(LineWithoutState("E-mail         ", email));
+  }
+  for (ServiceLine& line : lines) {
+    const bool has_web = !web.empty() && &line == &lines.front();
+    if (checks == nullptr || !has_web) {
+      line.value = FitValue(line.value);
+      continue;
+    }
+    line.value = FitValue(line.value, kCardValueWidth - kStateGap.size() - web_state.text.size());
+    line.state = web_state.text;
+    line.state_kind = web_state.state;
+  }
   return lines;
 }
 
@@ -186,7 +278,7 @@ void ChangeServices(ListingServices& services) {
   for (const Way& way : kWays) {
     const std::string& host = services.*way.host;
     items.push_back({way.key, way.form_label,
-                     host.empty() ? std::string() : ServiceAddress(host, services.*way.port)});
+                     host.empty() ? std::string() : HostPortText(host, services.*way.port)});
   }
   items.push_back({'W', "Web Site ", services.web});
   items.push_back({'E', "E-mail   ", services.email});
