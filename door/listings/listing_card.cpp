@@ -12,12 +12,16 @@
 #include "door/data/color_scheme.h"
 #include "door/data/listing_db.h"
 #include "door/data/listing_scan.h"
+#include "door/data/service_checks.h"
 #include "door/data/services_store.h"
 #include "door/listings/ads.h"
 #include "door/listings/service_rows.h"
+#include "door/listings/service_states.h"
 #include "door/runtime/environment.h"
+#include "door/runtime/input.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
+#include "door/screens/answer_screen.h"
 #include "door/screens/color_roles.h"
 #include "door/screens/screens.h"
 
@@ -75,14 +79,15 @@ void CountCard() {
   if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
 }
 
-void WriteContinueLegend() {
+void WriteContinueLegend(bool with_preview) {
   struct LegendItem {
     std::string_view key;
     std::string_view word;
   };
   static constexpr LegendItem kLegend[] = {
-      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"?", "Menu "}};
+      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"P", "review "}, {"?", "Menu "}};
   for (const LegendItem& item : kLegend) {
+    if (item.key == "P" && !with_preview) continue;
     SetLightCyan();
     DoorWrite(item.key);
     SetWhite();
@@ -95,6 +100,18 @@ void WriteContinueLegend() {
   UseUserInputColor();
 }
 
+// The answer screen P shows for CurrentListing, from what the checker kept of its board; none
+// while the listing has an ad of its own, or with the Internet rows off.
+std::optional<std::string> PreviewScreen() {
+  if (!InternetRowsOn() || HasAd(CurrentListing)) return std::nullopt;
+  const ServicesRead read = ReadServices(Env.working_folder, CurrentListing);
+  if (read.known != ServicesKnown::kKnown || read.services.Empty()) return std::nullopt;
+  const std::vector<ServiceCheck> checks = ReadServiceChecks(Env.working_folder, CurrentListing);
+  const ServiceCheck* check = PreviewCheck(read.services, checks);
+  if (check == nullptr) return std::nullopt;
+  return check->answer_screen;
+}
+
 }  // namespace
 
 namespace {
@@ -104,6 +121,22 @@ namespace {
 constexpr int kCardMostLines = 21;
 // The card's own lines that are always there: name, nodes, city and state, ..., info by.
 constexpr int kCardFixedLines = 14;
+
+// A service's state in a colour role of its own kind.
+void WriteState(ServiceState kind, std::string_view text) {
+  switch (kind) {
+    case ServiceState::kUp:
+      UseUserInputColor();
+      break;
+    case ServiceState::kDown:
+      UseAccentColor();
+      break;
+    case ServiceState::kUnchecked:
+      UseDescriptionFieldColor();
+      break;
+  }
+  DoorWriteLn(text);
+}
 
 // A service line's label: its words in the field colour, a comma and its blank in white.
 void WriteServiceLine(const ServiceLine& line) {
@@ -115,7 +148,13 @@ void WriteServiceLine(const ServiceLine& line) {
     WriteLabel({{false, label.substr(0, comma)}, {true, ", "}, {false, label.substr(comma + 2)}});
   }
   UseDescriptionColor();
-  DoorWriteLn(line.value);
+  if (line.state.empty()) {
+    DoorWriteLn(line.value);
+    return;
+  }
+  DoorWrite(line.value);
+  DoorWrite(kStateGap);
+  WriteState(line.state_kind, line.state);
 }
 
 int CommentLineCount(const ListingRecord& l) {
@@ -188,11 +227,11 @@ void WriteNumberWithNodes(const ListingRecord& l) {
 // The card's lines: name, number, ..., info by; with services, the ways in before the number
 // (which stays off a card without one) and the web and e-mail lines after the support line.
 void WriteListingLines(const ListingRecord& l, const ListingServices* services,
-                       bool info_by_in_input_color) {
+                       const std::vector<ServiceCheck>* checks, bool info_by_in_input_color) {
   const CardLayout layout = services != nullptr ? ChooseLayout(l, *services) : CardLayout{};
   WritePlainLine("BBS Name       ", l.BoardName);
   if (services != nullptr) {
-    for (const ServiceLine& line : WayLines(*services, layout.ways_shared)) {
+    for (const ServiceLine& line : WayLines(*services, layout.ways_shared, checks)) {
       WriteServiceLine(line);
     }
   }
@@ -230,7 +269,7 @@ void WriteListingLines(const ListingRecord& l, const ListingServices* services,
 
   WritePlainLine("System Support ", l.Support);
   if (services != nullptr) {
-    for (const ServiceLine& line : ContactLines(*services, layout.contacts_shared)) {
+    for (const ServiceLine& line : ContactLines(*services, layout.contacts_shared, checks)) {
       WriteServiceLine(line);
     }
   }
@@ -259,7 +298,10 @@ void WriteCardLines(bool info_by_in_input_color) {
   ServicesRead read;
   if (InternetRowsOn()) read = ReadServices(Env.working_folder, CurrentListing);
   const bool with = read.known == ServicesKnown::kKnown && !read.services.Empty();
-  WriteListingLines(l, with ? &read.services : nullptr, info_by_in_input_color);
+  // What the checker found for them: a service without a finding is not checked.
+  std::vector<ServiceCheck> checks;
+  if (with) checks = ReadServiceChecks(Env.working_folder, CurrentListing);
+  WriteListingLines(l, with ? &read.services : nullptr, &checks, info_by_in_input_color);
 }
 
 ContinueAnswer ShowListingCard(CardEnding ending) {
@@ -284,29 +326,30 @@ ContinueAnswer ShowListingCard(CardEnding ending) {
 }
 
 ContinueAnswer ContinuePrompt() {
+  const std::optional<std::string> preview = PreviewScreen();
   DoorNewLine();
   UseDescriptionFieldColor();
   DoorWrite("Continue ");
   SetWhite();
   DoorWrite("[");
-  static constexpr std::string_view kKeys[] = {"Y", "N", "D", "?"};
-  for (size_t i = 0; i < std::size(kKeys); ++i) {
+  const std::string_view keys = preview ? "YNDP?" : "YND?";
+  for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) {
       SetWhite();
       DoorWrite("/");
     }
     UseDescriptionFieldColor();
-    DoorWrite(kKeys[i]);
+    DoorWrite(keys.substr(i, 1));
   }
   SetWhite();
   DoorWrite("] : ");
   UseUserInputColor();
 
   for (;;) {
-    switch (GetChoice("YND?")) {
+    switch (GetChoice(keys)) {
       case '?':
         EchoChoice("Menu");
-        WriteContinueLegend();
+        WriteContinueLegend(preview.has_value());
         continue;
       case 'Y':
         EchoChoice("Yes");
@@ -324,6 +367,12 @@ ContinueAnswer ContinuePrompt() {
           Delay(1000);
         }
         return ContinueAnswer::kShowAgain;
+      case 'P':
+        // The board's own screen over the card, until a key; then the card again.
+        EchoChoice("Preview");
+        DrawAnswerScreen(FilterAnswerScreen(*preview));
+        GetKey();
+        return ContinueAnswer::kShowAgain;
     }
   }
 }
@@ -333,11 +382,18 @@ void BrowseListings() {
   const int16_t count = ListingCount;
   if (count <= 0) return;
   ListingScan scan(Env.working_folder, count);
+  const DownBoards down = DownBoards::Read(Env.working_folder);
   // The count taken here ends the browse; D at a card shows the same record again.
   for (int32_t position = 1; position <= count;) {
-    ClearScreen();
     const ListingBytes* record = scan.Record(static_cast<int16_t>(position));
     if (record == nullptr) break;
+    // A board down too long is passed over without a word, and without clearing the screen.
+    if (down.Active() && RawStatus(*record) != kStatusDeleted &&
+        down.Hidden(scan.Decode(static_cast<int16_t>(position)))) {
+      ++position;
+      continue;
+    }
+    ClearScreen();
     ContinueAnswer answer = ContinueAnswer::kNext;
     if (RawStatus(*record) != kStatusDeleted) {
       CurrentListing = DecodeListing(*record);

@@ -16,6 +16,7 @@
 #include "door/data/services_store.h"
 #include "door/listings/listing_card.h"
 #include "door/listings/service_rows.h"
+#include "door/listings/service_states.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
@@ -223,6 +224,7 @@ void RunSearch(const Criterion& c) {
   const bool by_host = c.rule == Rule::kServiceHost;
   HostHits hosts;
   if (by_host) hosts.found = ReadServicesWithHost(Env.working_folder, entry.text);
+  const DownBoards down = DownBoards::Read(Env.working_folder);
   // The count taken here ends the scan; D at a card examines the same record again. The address
   // search reads only the records that have a row with such a host: no other one can meet it.
   for (int32_t position = by_host ? hosts.NextCandidate(1) : 1; position <= count;) {
@@ -234,6 +236,9 @@ void RunSearch(const Criterion& c) {
       ListingRecord listing = DecodeListing(*record);
       listing.RecordNumber = static_cast<int16_t>(position);
       meets = hosts.Matches(listing);
+    }
+    if (meets && down.Active() && RawStatus(*record) != kStatusDeleted) {
+      meets = !down.Hidden(scan.Decode(static_cast<int16_t>(position)));
     }
     if (meets) {
       CurrentListing = DecodeListing(*record);

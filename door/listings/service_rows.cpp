@@ -4,10 +4,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "door/base/text.h"
 #include "door/data/color_scheme.h"
+#include "door/data/service_checks.h"
 #include "door/data/settings.h"
 #include "door/listings/entry_form.h"
 #include "door/runtime/charset.h"
@@ -20,9 +22,42 @@
 namespace bk {
 namespace {
 
-std::string FitValue(std::string text) {
-  if (text.size() <= kCardValueWidth) return text;
-  return text.substr(0, kCardValueWidth - 3) + "...";
+constexpr std::string_view kEllipsis = "...";
+
+std::string FitValue(std::string text, size_t width = kCardValueWidth) {
+  if (text.size() <= width) return text;
+  return text.substr(0, width > kEllipsis.size() ? width - kEllipsis.size() : 0) +
+         std::string(kEllipsis);
+}
+
+// An IPv6 literal in brackets, as HostPortText writes it.
+std::string WithBrackets(const std::string& host) {
+  const bool v6 = host.find(':') != std::string::npos && !host.starts_with('[');
+  return v6 ? "[" + host + "]" : host;
+}
+
+// `host` cut to `width` columns, its end replaced by "...".
+std::string ShortenedHost(const std::string& host, size_t width) {
+  if (host.size() <= width) return host;
+  return host.substr(0, width > kEllipsis.size() ? width - kEllipsis.size() : 0) +
+         std::string(kEllipsis);
+}
+
+// "host:port" in at most `width` columns: a host too long is cut, the port kept.
+std::string ShortenedAddress(const std::string& host, int port, size_t width) {
+  const std::string full = HostPortText(host, port);
+  if (full.size() <= width) return full;
+  const size_t around = full.size() - host.size();  // the port, its colon, any brackets
+  return HostPortText(ShortenedHost(host, width > around ? width - around : 0), port);
+}
+
+ServiceLine LineWithoutState(std::string label, std::string value) {
+  return {std::move(label), std::move(value), "", ServiceState::kUnchecked};
+}
+
+// The one word of a checked way's state on the shared line of the ways.
+std::string_view StateWord(ServiceState state) {
+  return state == ServiceState::kUp ? "up" : "down";
 }
 
 // A way in: its name on the card and in the form, the keys and labels of its questions.
@@ -45,6 +80,11 @@ constexpr Way kWays[] = {
     {'R', "RLogin", "RLogin         ", "RLogin   ", "rlogin", &ListingServices::rlogin_host,
      &ListingServices::rlogin_port, kDefaultRloginPort},
 };
+
+// The protocol of each of kWays, as the checker's findings name it.
+constexpr CheckedProtocol kCheckedWays[] = {CheckedProtocol::kTelnet, CheckedProtocol::kSsh,
+                                            CheckedProtocol::kRlogin};
+static_assert(std::size(kCheckedWays) == std::size(kWays));
 
 void WriteProblem(std::string_view problem) {
   SetLightRed();
@@ -112,56 +152,111 @@ void AskContact(std::string_view label, std::string& field,
 
 bool InternetRowsOn() { return Settings().internet_rows; }
 
-std::string ServiceAddress(std::string_view host, int port) {
+std::string HostPortText(std::string_view host, int port) {
   const bool v6 = host.find(':') != std::string_view::npos && !host.starts_with('[');
   return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + IntToText(port);
 }
 
-std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact) {
-  std::vector<ServiceLine> lines;
-  for (const Way& way : kWays) {
+std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact,
+                                  const std::vector<ServiceCheck>* checks) {
+  struct Shown {
+    const Way* way;
+    std::string host;  // printable
+    StateWords state;
+  };
+  std::vector<Shown> shown;
+  for (size_t i = 0; i < std::size(kWays); ++i) {
+    const Way& way = kWays[i];
     const std::string& host = services.*way.host;
     if (host.empty()) continue;
-    lines.push_back(
-        {std::string(way.card_label), ServiceAddress(PrintableText(host), services.*way.port)});
+    StateWords state;
+    if (checks != nullptr) {
+      state = StateOf(*checks, {kCheckedWays[i], host, services.*way.port});
+    }
+    shown.push_back({&way, PrintableText(host), state});
   }
-  if (compact && lines.size() > 1) {
-    // Ways on one host name it once: "bbs.example.org (telnet 23, ssh 2222)".
-    std::string shared;
+  std::vector<ServiceLine> lines;
+  if (compact && shown.size() > 1) {
+    // The ways share the line: each way's port and word, and the hosts, cut as far as the line
+    // needs. Ways on one host name it once: "bbs.example.org (telnet 23 up, ssh 2222)".
     bool one_host = true;
-    for (const Way& way : kWays) {
-      const std::string& host = services.*way.host;
-      if (host.empty()) continue;
-      if (shared.empty()) shared = host;
-      one_host = one_host && host == shared;
+    for (const Shown& s : shown) one_host = one_host && s.host == shown.front().host;
+    std::vector<std::string> tails;
+    size_t fixed = one_host ? 3 : 0;  // " (" and ")"
+    for (const Shown& s : shown) {
+      std::string tail = (one_host ? " " : ":") + IntToText(services.*s.way->port);
+      if (checks != nullptr && s.state.state != ServiceState::kUnchecked) {
+        tail += " " + std::string(StateWord(s.state.state));
+      }
+      fixed += s.way->scheme.size() + (one_host ? 0 : 1) + tail.size() + (tails.empty() ? 0 : 2);
+      tails.push_back(tail);
     }
+    size_t hosts = 0;
+    for (const Shown& s : shown) hosts += s.host.size();
+    if (one_host) hosts = shown.front().host.size();
+    const size_t room = kCardValueWidth > fixed ? kCardValueWidth - fixed : 0;
+    const size_t each = one_host ? room : room / shown.size();
+    const auto host_shown = [&](const std::string& host) {
+      return WithBrackets(checks != nullptr && fixed + hosts > kCardValueWidth
+                              ? ShortenedHost(host, each)
+                              : host);
+    };
     std::string joined;
-    for (const Way& way : kWays) {
-      const std::string& host = services.*way.host;
-      if (host.empty()) continue;
+    for (size_t i = 0; i < shown.size(); ++i) {
       if (!joined.empty()) joined += ", ";
-      joined += std::string(way.scheme) + " " +
-                (one_host ? IntToText(services.*way.port)
-                          : ServiceAddress(PrintableText(host), services.*way.port));
+      joined += std::string(shown[i].way->scheme) + (one_host ? "" : " " + host_shown(shown[i].host)) +
+                tails[i];
     }
-    if (one_host) joined = PrintableText(shared) + " (" + joined + ")";
-    lines = {{"Internet       ", joined}};
+    if (one_host) joined = host_shown(shown.front().host) + " (" + joined + ")";
+    lines.push_back(LineWithoutState("Internet       ", FitValue(joined)));
+    return lines;
   }
-  for (ServiceLine& line : lines) line.value = FitValue(line.value);
+  for (const Shown& s : shown) {
+    const int port = services.*s.way->port;
+    if (checks == nullptr) {
+      lines.push_back(
+          LineWithoutState(std::string(s.way->card_label), FitValue(HostPortText(s.host, port))));
+      continue;
+    }
+    const size_t width = kCardValueWidth - kStateGap.size() - s.state.text.size();
+    lines.push_back({std::string(s.way->card_label), ShortenedAddress(s.host, port, width),
+                     s.state.text, s.state.state});
+  }
   return lines;
 }
 
-std::vector<ServiceLine> ContactLines(const ListingServices& services, bool compact) {
+std::vector<ServiceLine> ContactLines(const ListingServices& services, bool compact,
+                                      const std::vector<ServiceCheck>* checks) {
   std::vector<ServiceLine> lines;
   const std::string web = PrintableText(services.web);
   const std::string email = PrintableText(services.email);
-  if (compact && !web.empty() && !email.empty()) {
-    lines.push_back({"Web, E-mail    ", web + ", " + email});
-  } else {
-    if (!web.empty()) lines.push_back({"Web            ", web});
-    if (!email.empty()) lines.push_back({"E-mail         ", email});
+  StateWords web_state;
+  if (checks != nullptr && !services.web.empty()) {
+    web_state = StateOf(*checks, {CheckedProtocol::kWeb, services.web, 0});
   }
-  for (ServiceLine& line : lines) line.value = FitValue(line.value);
+  if (compact && !web.empty() && !email.empty()) {
+    // As on the shared line of the ways, a checked address is followed by its word alone.
+    if (web_state.state != ServiceState::kUnchecked) {
+      web_state.text = std::string(StateWord(web_state.state));
+    } else {
+      web_state.text.clear();
+    }
+    lines.push_back(LineWithoutState("Web, E-mail    ", web + ", " + email));
+  } else {
+    if (!web.empty()) lines.push_back(LineWithoutState("Web            ", web));
+    if (!email.empty()) lines.push_back(LineWithoutState("E-mail         ", email));
+  }
+  for (ServiceLine& line : lines) {
+    const bool has_web = !web.empty() && &line == &lines.front();
+    if (checks == nullptr || !has_web) {
+      line.value = FitValue(line.value);
+      continue;
+    }
+    const size_t state_width = web_state.text.empty() ? 0 : kStateGap.size() + web_state.text.size();
+    line.value = FitValue(line.value, kCardValueWidth - state_width);
+    line.state = web_state.text;
+    line.state_kind = web_state.state;
+  }
   return lines;
 }
 
@@ -198,7 +293,7 @@ void ChangeServices(ListingServices& services) {
   for (const Way& way : kWays) {
     const std::string& host = services.*way.host;
     items.push_back({way.key, way.form_label,
-                     host.empty() ? std::string() : ServiceAddress(host, services.*way.port)});
+                     host.empty() ? std::string() : HostPortText(host, services.*way.port)});
   }
   items.push_back({'W', "Web Site ", services.web});
   items.push_back({'E', "E-mail   ", services.email});

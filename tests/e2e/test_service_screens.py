@@ -87,10 +87,11 @@ class ServiceScreensTest(TransferTestCase):
                 card = self.step(door, "EXAMPLE.NET\r", shows(CONTINUE), "the card found")
                 rows = [r.rstrip() for r in card.split("\n")]
                 at = rows.index("BBS Name       : Net Harbour")
+                # No checker has looked at the board yet.
                 self.assertEqual(rows[at + 1:at + 4], [
-                    "Telnet         : %s:23" % HOST, "SSH            : %s:2222" % HOST,
-                    "Nodes          : 2"])
-                self.assertIn("Web            : https://%s/" % HOST, rows)
+                    "Telnet         : %s:23  not checked" % HOST,
+                    "SSH            : %s:2222  not checked" % HOST, "Nodes          : 2"])
+                self.assertIn("Web            : https://%s/  not checked" % HOST, rows)
                 self.assertNotIn("Number", card)
                 self.step(door, "N", shows("Quit to Main"), "the search menu again")
                 self.step(door, "Q", shows("Quit to BBS"), "the main menu")

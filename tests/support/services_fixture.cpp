@@ -5,7 +5,8 @@
 //   {"services": [{"record": 5, "telnet": ["127.0.0.1", 2323], "ssh": [...], "rlogin": [...],
 //                  "web": "http://...", "email": "..."}],
 //    "checks": [{"record": 5, "protocol": "telnet", "host": "127.0.0.1", "port": 2323,
-//                "checked_at": 1798257600, "up": true, ...every other field of ServiceCheck}]}
+//                "checked_at": 1798257600, "up": true, ...every other field of ServiceCheck,
+//                "answer_screen_hex": "1b5b..." for a screen's bytes that are no UTF-8}]}
 //
 // Exit code 0 when the store holds it all, 1 otherwise, with a line on standard error.
 #include <cstdio>
@@ -56,6 +57,11 @@ bk::ServiceCheck CheckOf(const json& entry) {
   c.reason = entry.value("reason", "");
   c.connect_ms = entry.value("connect_ms", int64_t{-1});
   c.answer_screen = entry.value("answer_screen", "");
+  // Bytes that are no UTF-8 (a board's CP437 screen) come as hexadecimal.
+  const std::string hex = entry.value("answer_screen_hex", "");
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+    c.answer_screen += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  }
   c.software = entry.value("software", "");
   c.ssh_fingerprint = entry.value("fingerprint", "");
   c.fingerprint_changed = entry.value("fingerprint_changed", false);

@@ -72,6 +72,11 @@ class ServiceScreensTest : public CardTest {
 std::string Line(const std::string& label, const std::string& value) {
   return kField + label + kWhite + ": " + kValue + value + Eol(kValue);
 }
+// A service's line, ending with a state that no finding is behind.
+std::string UncheckedLine(const std::string& label, const std::string& value) {
+  return kField + label + kWhite + ": " + kValue + value + "  " + kField + "not checked" +
+         Eol(kField);
+}
 
 TEST_F(ServiceScreensTest, CardPutsTheWaysInFirstAndLeavesOutAMissingNumber) {
   GoRemote();
@@ -80,16 +85,18 @@ TEST_F(ServiceScreensTest, CardPutsTheWaysInFirstAndLeavesOutAMissingNumber) {
   s.email = "ann@example.com";
   WriteList({NoNumber("Harbour Lights")}, {s});
   const std::string expected =
-      Line("BBS Name       ", "Harbour Lights") + Line("Telnet         ", "bbs.example.com:23") +
-      Line("SSH            ", "bbs.example.com:2222") + Line("Nodes          ", "4") + kField +
-      "City" + kWhite + ", " + kField + "State    " + kWhite + ": " + kValue + "Tampa" + kWhite +
-      ", " + kValue + "FL" + Eol(kValue) + Line("Hours          ", "24 hours") +
+      Line("BBS Name       ", "Harbour Lights") +
+      UncheckedLine("Telnet         ", "bbs.example.com:23") +
+      UncheckedLine("SSH            ", "bbs.example.com:2222") + Line("Nodes          ", "4") +
+      kField + "City" + kWhite + ", " + kField + "State    " + kWhite + ": " + kValue + "Tampa" +
+      kWhite + ", " + kValue + "FL" + Eol(kValue) + Line("Hours          ", "24 hours") +
       Line("Baud Range     ", "2400 - 14400") + Line("Online Storage ", "300 MB") + kField +
       "Network" + kWhite + "(" + kField + "s" + kWhite + ")     " + kWhite + ": " + kValue +
       "FidoNet" + Eol(kValue) + Line("Sysop Name     ", "Ann Smith") +
       Line("BBS Software   ", "Wildcat 4.0") + kField + "Pay Rate" + kWhite + "(" + kField + "s" +
       kWhite + ")    " + kWhite + ": " + kValue + "$10 a year" + Eol(kValue) +
-      Line("System Support ", "IBM") + Line("Web            ", "https://bbs.example.com/") +
+      Line("System Support ", "IBM") +
+      UncheckedLine("Web            ", "https://bbs.example.com/") +
       Line("E-mail         ", "ann@example.com") + kField + "Comments       " + kWhite + ": " +
       Eol(kWhite) + kValue + std::string(35, ' ') + "First line" + Eol(kValue) +
       std::string(37, ' ') + "Third" + Eol(kValue) + kField + "Attached File  " + kWhite + ": " +
@@ -175,7 +182,7 @@ TEST_F(ServiceScreensTest, ACrowdedCardSharesLinesAndStaysInItsArea) {
       {"two comments",
        2,
        all,
-       {"Telnet         : bbs.net:23\r\n", "RLogin         : bbs.net:513\r\n",
+       {"Telnet         : bbs.net:23  not checked\r\n", "RLogin         : bbs.net:513  not checked\r\n",
         "Number         : (813) 555-1234\r\n", "Nodes          : 4\r\n",
         "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
        {"Internet", "Number, Nodes"}},
@@ -183,14 +190,15 @@ TEST_F(ServiceScreensTest, ACrowdedCardSharesLinesAndStaysInItsArea) {
       {"wide ways",
        3,
        far,
-       {"SSH            : " + far_host + ":22\r\n", "Number, Nodes  : (813) 555-1234, 4\r\n",
+       {"SSH            : " + far_host + ":22  not checked\r\n", "Number, Nodes  : (813) 555-1234, 4\r\n",
         "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
        {"Internet", "..."}},
-      // A card with room keeps a line a way; a value too wide for the line is cut short.
+      // A card with room keeps a line a way; an address too wide for the line with its state is
+      // cut short, its port kept.
       {"roomy",
        2,
        only_telnet,
-       {"Telnet         : " + std::string(40, 'a') + "." + std::string(18, 'b') + "...\r\n",
+       {"Telnet         : " + std::string(40, 'a') + "." + std::string(2, 'b') + "...:23  not checked\r\n",
         "Number         : (813) 555-1234\r\n"},
        {"Internet", "Number, Nodes"}},
   };
