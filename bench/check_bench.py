@@ -173,7 +173,7 @@ def serial_seconds(services, bound, connect_only=False):
 def main():
     build = os.path.abspath(sys.argv[1])
     full_serial = "--full-serial" in sys.argv[2:]
-    program = os.path.join(build, "tools", "check", "boardkeep-check")
+    program = os.path.join(build, "tools", "boardkeep-check")
     fixture = os.path.join(build, "tests", "services_fixture")
     if not os.access(program, os.X_OK):
         json.dump({"skipped": "boardkeep-check is not built: " + program}, sys.stdout)

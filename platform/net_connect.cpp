@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <strings.h>
 
 #include <cerrno>
 #include <cstring>
@@ -68,6 +69,17 @@ bool Literal(const std::string& host, int port, Resolution& out) {
     return true;
   }
   return false;
+}
+
+// A name under the reserved top-level domain "invalid" never exists: it is answered at once,
+// without asking any name server, as RFC 6761 asks of resolvers.
+bool ReservedInvalid(std::string_view host) {
+  if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+  constexpr std::string_view kInvalid = "invalid";
+  if (host.size() < kInvalid.size()) return false;
+  const std::string_view last = host.substr(host.size() - kInvalid.size());
+  if (strncasecmp(last.data(), kInvalid.data(), kInvalid.size()) != 0) return false;
+  return host.size() == kInvalid.size() || host[host.size() - kInvalid.size() - 1] == '.';
 }
 
 // A lookup that outlived its bound goes on in the resolver's own thread: its request stays
@@ -143,6 +155,10 @@ Resolution ResolveHost(std::string_view host_in, int port, std::chrono::millisec
     return out;
   }
   if (Literal(host, port, out)) return out;
+  if (ReservedInvalid(host)) {
+    out.problem = "no such host";
+    return out;
+  }
 
   auto lookup = std::make_unique<Lookup>();
   lookup->name = host;

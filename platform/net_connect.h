@@ -40,7 +40,8 @@ struct Resolution {
 };
 
 // Resolves `host` (a name, a dotted quad, an IPv6 literal bare or in brackets) for TCP `port`.
-// A literal never reaches the resolver; a name that the resolver has not answered within
+// A literal never reaches the resolver, nor does a name under "invalid" (no such host); a name
+// that the resolver has not answered within
 // `bound` fails as "timed out" (the lookup is abandoned, not waited for).
 Resolution ResolveHost(std::string_view host, int port, std::chrono::milliseconds bound);
 

@@ -36,12 +36,12 @@ INVALID_HOST = "bbs.nowhere.invalid"
 
 
 def check_program():
-    return os.path.join(harness.build_dir(), "tools", "check", "boardkeep-check")
+    return os.path.join(harness.build_dir(), "tools", "boardkeep-check")
 
 
 def setUpModule():
     if not os.access(check_program(), os.X_OK):
-        raise unittest.SkipTest("boardkeep-check is not built yet: " + check_program())
+        raise AssertionError("boardkeep-check is not built: " + check_program())
 
 
 def run_check(folder, *args):
@@ -52,11 +52,17 @@ def run_check(folder, *args):
 
 def summary_of(done):
     """The summary's five numbers (checked, up, down, skipped, changed fingerprints), required
-    to be all the run wrote to standard output."""
+    to be all the run wrote to standard output but for a line for each changed host key."""
     out = done.stdout.decode("utf-8", "replace")
-    found = SUMMARY.fullmatch(out.rstrip("\n"))
-    if found is None or out.count("\n") != 1:
-        raise AssertionError("standard output is not the summary line alone: %r" % out)
+    lines = out.rstrip("\n").split("\n")
+    found = SUMMARY.fullmatch(lines[0])
+    if found is None or not out.endswith("\n"):
+        raise AssertionError("standard output does not begin with the summary line: %r" % out)
+    changes = lines[1:]
+    if len(changes) != int(found.group(5)) or not all(
+            " host key changed: SHA256:" in line for line in changes):
+        raise AssertionError("standard output holds more than the summary and the changed host "
+                             "keys: %r" % out)
     return tuple(int(n) for n in found.groups())
 
 

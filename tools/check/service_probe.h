@@ -32,6 +32,9 @@ struct ProbeResult {
 
 // How long a board may pause after it sent some text before its screen is taken as whole.
 constexpr std::chrono::milliseconds kScreenPause{1000};
+// The pause allowed after a question to the terminal (ESC[6n and the like), which the checker
+// never answers: boards wait a few seconds for the answer and then go on.
+constexpr std::chrono::milliseconds kQueryPause{5000};
 // The terminal a telnet board is told it talks to.
 constexpr const char* kTerminalType = "ANSI";
 constexpr int kTerminalColumns = 80;

@@ -49,6 +49,12 @@ TEST(NetConnect, BadHostsAndPortsResolveToNothing) {
     EXPECT_EQ("no such host", r.problem);
   }
   EXPECT_EQ("[::1]:2323", ResolveHost("::1", 2323, milliseconds(1000)).addresses.at(0).text);
+  // The reserved domain is answered here, never asked of a name server.
+  for (const char* name : {"board.invalid", "A.B.INVALID.", "invalid"}) {
+    const Resolution r = ResolveHost(name, 23, milliseconds(1000));
+    EXPECT_TRUE(r.addresses.empty()) << name;
+    EXPECT_EQ("no such host", r.problem) << name;
+  }
 }
 
 // A listener on a free loopback port; closed, the port refuses.
