@@ -10,6 +10,7 @@ bytes received since the last one."""
 
 import fcntl
 import os
+import re
 import signal
 import sqlite3
 import stat
@@ -310,11 +311,16 @@ JOE_SERVICES = [("Telnet", "joe.example.net"), ("SSH", "joe.example.net")]
 JOE_CARD = {"Telnet": "joe.example.net:23", "SSH": "joe.example.net:22"}
 
 
+# What the checker found, at the end of a service's row; these tests leave it out.
+SERVICE_STATE = re.compile(r"  (up, checked \d\d/\d\d/\d\d|down since \d\d/\d\d/\d\d|not checked)$")
+
+
 def card_on_screen(node):
-    """The board's name and its service rows ({label: value}) on the card the node shows."""
+    """The board's name and its service rows ({label: value}, without the checker's state) on
+    the card the node shows."""
     name, services = None, {}
     for row in node.door.caller.screen.screen.display:
-        label, value = row[:15].strip(), row[17:].rstrip()
+        label, value = row[:15].strip(), SERVICE_STATE.sub("", row[17:].rstrip())
         if row[15:17] != ": ":
             continue
         if label == "BBS Name":
