@@ -24,7 +24,7 @@ struct KindWord {
   bool error;  // the system log's error level, else its notice level
 };
 
-constexpr std::array<KindWord, 8> kKindWords = {{
+constexpr std::array<KindWord, 9> kKindWords = {{
     {LogKind::kStart, "START", false},
     {LogKind::kEnd, "END", false},
     {LogKind::kStartupFailure, "STARTUP", true},
@@ -33,6 +33,7 @@ constexpr std::array<KindWord, 8> kKindWords = {{
     {LogKind::kTransferFailed, "TRANSFER", false},
     {LogKind::kSettings, "SETTINGS", false},
     {LogKind::kStore, "STORE", true},
+    {LogKind::kVisit, "VISIT", false},
 }};
 
 const KindWord& WordOf(LogKind kind) {
