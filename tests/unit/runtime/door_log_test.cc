@@ -69,6 +69,7 @@ TEST(DoorLogFormatTest, LineHoldsStampPidNodeKindAndText) {
       {LogKind::kTransferFailed, "TRANSFER"},
       {LogKind::kSettings, "SETTINGS"},
       {LogKind::kStore, "STORE"},
+      {LogKind::kVisit, "VISIT"},
   };
   for (const auto& [kind, word] : words) EXPECT_EQ(word, LogKindWord(kind));
   EXPECT_EQ("BoardKeep.log", DoorLogTarget(""));
