@@ -2,6 +2,7 @@
 #include "door/listings/listing_card.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "door/data/services_store.h"
 #include "door/listings/ads.h"
 #include "door/listings/service_rows.h"
+#include "door/listings/visit_board.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/output.h"
 #include "door/runtime/prompts.h"
@@ -72,14 +74,15 @@ void CountCard() {
   if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
 }
 
-void WriteContinueLegend() {
+void WriteContinueLegend(bool visit) {
   struct LegendItem {
     std::string_view key;
     std::string_view word;
   };
   static constexpr LegendItem kLegend[] = {
-      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"?", "Menu "}};
+      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"V", "isit "}, {"?", "Menu "}};
   for (const LegendItem& item : kLegend) {
+    if (item.key == "V" && !visit) continue;
     SetLightCyan();
     DoorWrite(item.key);
     SetWhite();
@@ -222,8 +225,10 @@ ContinueAnswer ContinuePrompt() {
   DoorWrite("Continue ");
   SetWhite();
   DoorWrite("[");
-  static constexpr std::string_view kKeys[] = {"Y", "N", "D", "?"};
+  const std::optional<VisitPlan> visit = VisitOffered();
+  static constexpr std::string_view kKeys[] = {"Y", "N", "D", "V", "?"};
   for (size_t i = 0; i < std::size(kKeys); ++i) {
+    if (kKeys[i] == "V" && !visit) continue;
     if (i > 0) {
       SetWhite();
       DoorWrite("/");
@@ -236,11 +241,15 @@ ContinueAnswer ContinuePrompt() {
   UseUserInputColor();
 
   for (;;) {
-    switch (GetChoice("YND?")) {
+    switch (GetChoice(visit ? "YNDV?" : "YND?")) {
       case '?':
         EchoChoice("Menu");
-        WriteContinueLegend();
+        WriteContinueLegend(visit.has_value());
         continue;
+      case 'V':
+        EchoChoice("Visit");
+        VisitBoard(*visit);
+        return ContinueAnswer::kShowAgain;
       case 'Y':
         EchoChoice("Yes");
         return ContinueAnswer::kNext;
