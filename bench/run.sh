@@ -35,5 +35,8 @@ echo "running the web export figures" >&2
 rm -f "$out/directory_import.json"
 echo "running the directory import figures" >&2
 /usr/bin/python3 "$here/directory_import_bench.py" "$build" >"$out/directory_import.json"
+rm -f "$out/visit_relay.json"
+echo "running the visit relay figures" >&2
+/usr/bin/python3 "$here/visit_relay_bench.py" "$build" >"$out/visit_relay.json"
 
 /usr/bin/python3 "$here/table.py" "$out"
