@@ -2,6 +2,7 @@
 // moving whole chunks each way, with the call's limits looked at every tick of the clock.
 #include "door/runtime/visit_relay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "door/runtime/local_screen.h"
 #include "door/runtime/serial_port.h"
 #include "platform/board_link.h"
+#include "platform/cp437.h"
 #include "platform/net_connect.h"
 
 namespace bk {
@@ -128,9 +130,24 @@ class Relay {
     const std::string_view keys = in_transfer ? std::string_view() : bytes.substr(0, start);
     const size_t escape = keys.find(static_cast<char>(kVisitEscapeKey));
     const size_t passed = escape == std::string_view::npos ? n : escape;
-    if (passed > 0 && !link_.Send(buffer_.data(), passed)) ending_ = VisitEnding::kBoardClosed;
+    if (!SendKeys(bytes.substr(0, passed), keys.size())) ending_ = VisitEnding::kBoardClosed;
     if (escape != std::string_view::npos) ending_ = VisitEnding::kCallerKey;
     return true;
+  }
+
+  // Sends the caller's bytes; the first `typed` of them are keys (the rest a transfer's), which
+  // a UTF-8 caller's terminal sent as UTF-8.
+  bool SendKeys(std::string_view bytes, size_t typed) {
+    if (CallerCharset == Charset::kUtf8) {
+      const std::string keys = CallerKeysAsCp437(bytes.substr(0, typed), held_keys_);
+      const std::string_view rest = bytes.substr(std::min(typed, bytes.size()));
+      return Send(keys) && Send(rest);
+    }
+    return Send(bytes);
+  }
+  bool Send(std::string_view bytes) {
+    return bytes.empty() ||
+           link_.Send(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
 
   // The board's bytes go to the caller (and, outside a transfer, to the sysop's screen), in the
@@ -197,6 +214,7 @@ class Relay {
   VisitRecord& record_;
   std::vector<uint8_t> buffer_;
   std::string from_board_;
+  std::string held_keys_;  // the start of a UTF-8 caller's character, until the rest comes
   TransferWatch watch_;
   KeyWaitLimits wait_{0, 0};
   uint32_t last_tick_ = 0;
@@ -209,6 +227,40 @@ class Relay {
 constexpr const char* kEndingWords[] = {"caller's key", "board closed", "sysop", "refused"};
 
 }  // namespace
+
+std::string CallerKeysAsCp437(std::string_view keys, std::string& held) {
+  std::string text = std::move(held);
+  held.clear();
+  text.append(keys);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<uint8_t>(text[i]);
+    const size_t length = static_cast<size_t>(Utf8ContinuationCount(lead)) + 1;
+    if (length == 1) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const std::string_view rest = std::string_view(text).substr(i, length);
+    bool whole_so_far = true;
+    for (size_t k = 1; k < rest.size(); ++k) {
+      whole_so_far = whole_so_far && IsUtf8Continuation(static_cast<uint8_t>(rest[k]));
+    }
+    if (rest.size() < length && whole_so_far) {
+      held.assign(rest);
+      break;
+    }
+    const int32_t u = rest.size() == length ? DecodeUtf8Sequence(rest) : -1;
+    if (u < 0) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    const int cp437 = UnicodeToCp437(static_cast<char32_t>(u));
+    out.push_back(cp437 >= 0 ? static_cast<char>(cp437) : '?');
+    i += length;
+  }
+  return out;
+}
 
 std::string VisitAddress(std::string_view host, int port) {
   const bool v6 = host.find(':') != std::string_view::npos && !host.starts_with('[');

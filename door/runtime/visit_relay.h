@@ -40,6 +40,11 @@ std::string VisitAddress(std::string_view host, int port);
 // lost carrier): the board's connection is closed and the line logged first.
 VisitOutcome RunVisit(const VisitTarget& target);
 
+// A UTF-8 caller's keys as a code page 437 board takes them: each whole character becomes its
+// code page 437 byte ('?' when it has none); bytes that are no character pass as they are. A
+// character cut off at the end of `keys` waits in `held` for the rest, which the next call gets.
+std::string CallerKeysAsCp437(std::string_view keys, std::string& held);
+
 // Tells a ZModem transfer passing through a visit, so that its bytes are left alone: it starts
 // at a ZModem hex header from either side and ends once both sides have sent ZFIN, when either
 // side cancels it (a run of CAN bytes), or when the relay calls End after a quiet spell.

@@ -71,6 +71,33 @@ TEST(TransferWatchTest, ATransferEndsWhenBothSidesHaveSentZfinOrEitherCancels) {
   }
 }
 
+TEST(CallerKeysTest, AUtf8CallersCharactersReachTheBoardAsCp437) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    std::string board;
+  };
+  const Case cases[] = {
+      {"ASCII and controls as they are", "ab\r\x1b[A\x7f", "ab\r\x1b[A\x7f"},
+      {"accented letters", "caf\xc3\xa9 \xc3\xbc", "caf\x82 \x81"},
+      {"a box character", "\xe2\x95\xac", "\xce"},
+      {"no code page 437 form", "\xe2\x82\xac!", "?!"},
+      {"bytes that are no character", "\xff\x80x\xc3(", "\xff\x80x\xc3("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string held;
+    EXPECT_EQ(CallerKeysAsCp437(c.keys, held), c.board);
+    EXPECT_EQ(held, "");
+  }
+  // A character cut off by the end of a read waits for its rest.
+  std::string held;
+  EXPECT_EQ(CallerKeysAsCp437("x\xe2\x95", held), "x");
+  EXPECT_EQ(held, "\xe2\x95");
+  EXPECT_EQ(CallerKeysAsCp437("\xacy", held), "\xcey");
+  EXPECT_EQ(held, "");
+}
+
 TEST(VisitAddressTest, AnIpv6LiteralIsBracketed) {
   EXPECT_EQ(VisitAddress("127.0.0.1", 23), "127.0.0.1:23");
   EXPECT_EQ(VisitAddress("::1", 2323), "[::1]:2323");
