@@ -43,5 +43,8 @@ echo "running the service checker figures" >&2
 /usr/bin/python3 "$here/check_bench.py" "$build" >"$out/check.json.part" 2>"$out/check.log" ||
   { echo "check_bench.py failed; see $out/check.log" >&2; exit 1; }
 mv "$out/check.json.part" "$out/check.json"
+rm -f "$out/visit_relay.json"
+echo "running the visit relay figures" >&2
+/usr/bin/python3 "$here/visit_relay_bench.py" "$build" >"$out/visit_relay.json"
 
 /usr/bin/python3 "$here/table.py" "$out"

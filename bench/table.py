@@ -257,6 +257,19 @@ def main():
               "%.0f" % d["add_ms"], "the same file again, all matched (ms)",
               "%.0f" % d["again_ms"], "median of %d runs" % d["runs"])
     check_rows(t, os.path.join(folder, "check.json"))
+    visit = os.path.join(folder, "visit_relay.json")
+    if os.path.exists(visit):
+        with open(visit) as f:
+            v = json.load(f)
+        t.add("A visit's relay, board to caller's pty, %d MiB (MiB/s)" % v["stream_mib"],
+              "%.1f" % v["door_mib_per_s"], "socat relaying the same (MiB/s)",
+              "%.1f" % v["socat_mib_per_s"], "%.2f x socat's rate (goal >= %.1f)"
+              % (v["throughput_ratio"], v["throughput_goal"]))
+        t.add("A visit's keystroke round trip to an echoing board (ms)",
+              "%.3f" % v["door_keystroke_ms"], "socat (ms)", "%.3f" % v["socat_keystroke_ms"],
+              "%+.3f ms added (goal < %.1f)" % (v["added_keystroke_ms"], v["latency_goal_ms"]))
+    else:
+        t.missing.append("visit_relay_bench.py")
     t.print("Benchmarks on %d cores (in-process: Google Benchmark's mean per iteration;"
             " whole-process: median of %d runs, %d for the L menus, one '?' run)"
             % (os.cpu_count(), whole["runs"], whole["menu_runs"]))

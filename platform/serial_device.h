@@ -67,6 +67,11 @@ class SerialDevice {
   // telnet escaping, until the returned object is destroyed.
   virtual std::unique_ptr<ChildLine> OpenChildLine();
 
+  // While on, what the caller sends is passed as it came, line ends included, as a transfer's
+  // bytes are (a telnet line keeps the CR LF and CR NUL of a caller who sends binary); the door
+  // turns it on while it relays the caller to another board. Lines that change nothing ignore it.
+  virtual void SetPassThrough(bool on) {}
+
   // Asked by Write on every slice of a wait for the line (an XOFF hold, CTS, the transmitter):
   // false gives the send up at once, what is unsent dropped as after a hang-up. Without one, a
   // send waits as the line's flow control says.

@@ -133,6 +133,7 @@ class TelnetLine final : public SerialDevice {
   int ChildFd() const override { return -1; }
 
   std::unique_ptr<ChildLine> OpenChildLine() override;
+  void SetPassThrough(bool on) override { filter_.SetTransferMode(on); }
 
   TelnetFilter& filter() { return filter_; }
   int socket_fd() const { return fd_; }

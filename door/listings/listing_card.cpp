@@ -17,6 +17,7 @@
 #include "door/listings/ads.h"
 #include "door/listings/service_rows.h"
 #include "door/listings/service_states.h"
+#include "door/listings/visit_board.h"
 #include "door/runtime/environment.h"
 #include "door/runtime/input.h"
 #include "door/runtime/output.h"
@@ -79,15 +80,16 @@ void CountCard() {
   if (CardsShown < std::numeric_limits<int16_t>::max()) ++CardsShown;
 }
 
-void WriteContinueLegend(bool with_preview) {
+void WriteContinueLegend(bool with_preview, bool visit) {
   struct LegendItem {
     std::string_view key;
     std::string_view word;
   };
   static constexpr LegendItem kLegend[] = {
-      {"Y", "es "}, {"N", "o "}, {"D", "ownload Ad "}, {"P", "review "}, {"?", "Menu "}};
+      {"Y", "es "},    {"N", "o "},   {"D", "ownload Ad "},
+      {"P", "review "}, {"V", "isit "}, {"?", "Menu "}};
   for (const LegendItem& item : kLegend) {
-    if (item.key == "P" && !with_preview) continue;
+    if ((item.key == "P" && !with_preview) || (item.key == "V" && !visit)) continue;
     SetLightCyan();
     DoorWrite(item.key);
     SetWhite();
@@ -332,7 +334,9 @@ ContinueAnswer ContinuePrompt() {
   DoorWrite("Continue ");
   SetWhite();
   DoorWrite("[");
-  const std::string_view keys = preview ? "YNDP?" : "YND?";
+  const std::optional<VisitPlan> visit = VisitOffered();
+  const std::string keys =
+      std::string("YND") + (preview ? "P" : "") + (visit ? "V" : "") + "?";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) {
       SetWhite();
@@ -349,8 +353,12 @@ ContinueAnswer ContinuePrompt() {
     switch (GetChoice(keys)) {
       case '?':
         EchoChoice("Menu");
-        WriteContinueLegend(preview.has_value());
+        WriteContinueLegend(preview.has_value(), visit.has_value());
         continue;
+      case 'V':
+        EchoChoice("Visit");
+        VisitBoard(*visit);
+        return ContinueAnswer::kShowAgain;
       case 'Y':
         EchoChoice("Yes");
         return ContinueAnswer::kNext;

@@ -24,7 +24,7 @@ struct KindWord {
   bool error;  // the system log's error level, else its notice level
 };
 
-constexpr std::array<KindWord, 9> kKindWords = {{
+constexpr std::array<KindWord, 10> kKindWords = {{
     {LogKind::kStart, "START", false},
     {LogKind::kEnd, "END", false},
     {LogKind::kStartupFailure, "STARTUP", true},
@@ -34,6 +34,7 @@ constexpr std::array<KindWord, 9> kKindWords = {{
     {LogKind::kSettings, "SETTINGS", false},
     {LogKind::kStore, "STORE", true},
     {LogKind::kCheck, "CHECK", false},
+    {LogKind::kVisit, "VISIT", false},
 }};
 
 const KindWord& WordOf(LogKind kind) {

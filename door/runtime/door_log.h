@@ -20,6 +20,7 @@ enum class LogKind {
   kSettings,        // a problem with BoardKeep.ini: a bad line, a file that cannot be read
   kStore,           // the listings' services store could not be read or written (the door goes on)
   kCheck,           // a run of the service checker, and what it found
+  kVisit,           // a caller's visit to a listed board: who, where, how long, how it ended
 };
 
 // The log's file in the working folder when BOARDKEEP_LOG names none.

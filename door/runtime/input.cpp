@@ -414,6 +414,10 @@ void EndIfTimeIsUp() {
   if (TimeLeft() < 1) EndWithMessage(kTimeMessage, kEndingPauseMs);
 }
 
+void EndIfCarrierLost() {
+  if (RemoteMode() && !CarrierPresent()) EndWithMessage(kCarrierMessage, 0);
+}
+
 void EndWithMessage(const char* message, int pause_ms) {
   if (message == kTimeMessage) NoteCallEnding("time up");
   if (message == kIdleMessage) NoteCallEnding("idle");

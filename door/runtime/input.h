@@ -53,5 +53,7 @@ void ShowCursor();
 [[noreturn]] void EndWithMessage(const char* message, int pause_ms);
 // Ends the call with the time-expired message, as a key wait would, when no time is left.
 void EndIfTimeIsUp();
+// Ends the call as a key wait does when the caller's carrier is gone.
+void EndIfCarrierLost();
 
 }  // namespace bk

@@ -168,6 +168,20 @@ uint8_t ReceiveByte() {
   return b;
 }
 
+size_t ReceiveBytes(uint8_t* buf, size_t max) {
+  size_t n = 0;
+  while (n < max && D.tail != D.head) {
+    buf[n++] = D.ring[D.tail];
+    D.tail = (D.tail + 1) % kReceiveBufferSize;
+  }
+  if (n < max && D.device != nullptr) n += D.device->Read(buf + n, max - n);
+  return n;
+}
+
+void SetLinePassThrough(bool on) {
+  if (D.device != nullptr) D.device->SetPassThrough(on);
+}
+
 bool CarrierPresent() {
   // The door looks at carrier just before it waits (for a key, for the caller's answer, in the
   // chat): the caller has everything sent by then, and a hang-up met on the way shows here.

@@ -29,10 +29,16 @@ void ConfigurePort(int32_t speed, int16_t data_bits, int16_t parity, int16_t sto
 void PollReceive();
 bool ReceiveReady();
 uint8_t ReceiveByte();  // 255 when empty
+// Moves up to `max` bytes the caller sent into `buf`, the ring's first, then the line's, as they
+// came: XON and XOFF are not acted on (a relay passes them on to where they are meant). Never
+// waits; returns the count.
+size_t ReceiveBytes(uint8_t* buf, size_t max);
 // Reads and drops what the caller has sent that the ring has not taken in yet (a transfer
 // program's leftovers); what the ring holds stays. XOFF and XON keep their meaning. Returns the
 // number of bytes read.
 size_t DropUnreceivedInput();
+// The line passes what the caller sends as it came (see SerialDevice::SetPassThrough).
+void SetLinePassThrough(bool on);
 // Flushes what is buffered first: every wait looks at carrier before it begins.
 bool CarrierPresent();
 // Carrier as the line has it now, with what is buffered left in the buffer: the look of a read

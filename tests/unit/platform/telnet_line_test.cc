@@ -283,6 +283,18 @@ TEST_F(TelnetLineTest, CarriesTelnetBothWays) {
   EXPECT_EQ("A" + Bytes({255, 255}) + "B\r\n", ReceiveRaw(caller(), 6));
 }
 
+TEST_F(TelnetLineTest, PassThroughKeepsABinaryCallersLineEndsUntilItIsOff) {
+  SendRaw(caller(), Bytes({255, kTelnetWill, kTelnetBinary}));
+  SendRaw(caller(), "a\r\nb");
+  EXPECT_EQ("a\rb", ReadLine(*line_, 3));
+  line_->SetPassThrough(true);
+  SendRaw(caller(), "c\r\n" + Bytes({'\r', 0}) + Bytes({255, 255}));
+  EXPECT_EQ("c\r\n\r" + Bytes({0, 255}), ReadLine(*line_, 6));
+  line_->SetPassThrough(false);
+  SendRaw(caller(), "d\r\ne");
+  EXPECT_EQ("d\re", ReadLine(*line_, 3));
+}
+
 TEST_F(TelnetLineTest, CarrierIsTheConnection) {
   EXPECT_TRUE(line_->Carrier());
   SendRaw(caller(), "bye");

@@ -70,6 +70,7 @@ TEST(DoorLogFormatTest, LineHoldsStampPidNodeKindAndText) {
       {LogKind::kSettings, "SETTINGS"},
       {LogKind::kStore, "STORE"},
       {LogKind::kCheck, "CHECK"},
+      {LogKind::kVisit, "VISIT"},
   };
   for (const auto& [kind, word] : words) EXPECT_EQ(word, LogKindWord(kind));
   EXPECT_EQ("BoardKeep.log", DoorLogTarget(""));
