@@ -14,8 +14,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "door/data/service_checks.h"
 #include "door/data/listing_scan.h"
+#include "door/data/service_checks.h"
 #include "door/runtime/door_log.h"
 
 namespace bk {

@@ -85,9 +85,8 @@ void WriteContinueLegend(bool with_preview, bool visit) {
     std::string_view key;
     std::string_view word;
   };
-  static constexpr LegendItem kLegend[] = {
-      {"Y", "es "},    {"N", "o "},   {"D", "ownload Ad "},
-      {"P", "review "}, {"V", "isit "}, {"?", "Menu "}};
+  static constexpr LegendItem kLegend[] = {{"Y", "es "},     {"N", "o "},    {"D", "ownload Ad "},
+                                           {"P", "review "}, {"V", "isit "}, {"?", "Menu "}};
   for (const LegendItem& item : kLegend) {
     if ((item.key == "P" && !with_preview) || (item.key == "V" && !visit)) continue;
     SetLightCyan();
@@ -335,8 +334,7 @@ ContinueAnswer ContinuePrompt() {
   SetWhite();
   DoorWrite("[");
   const std::optional<VisitPlan> visit = VisitOffered();
-  const std::string keys =
-      std::string("YND") + (preview ? "P" : "") + (visit ? "V" : "") + "?";
+  const std::string keys = std::string("YND") + (preview ? "P" : "") + (visit ? "V" : "") + "?";
   for (size_t i = 0; i < keys.size(); ++i) {
     if (i > 0) {
       SetWhite();

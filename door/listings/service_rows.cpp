@@ -197,15 +197,14 @@ std::vector<ServiceLine> WayLines(const ListingServices& services, bool compact,
     const size_t room = kCardValueWidth > fixed ? kCardValueWidth - fixed : 0;
     const size_t each = one_host ? room : room / shown.size();
     const auto host_shown = [&](const std::string& host) {
-      return WithBrackets(checks != nullptr && fixed + hosts > kCardValueWidth
-                              ? ShortenedHost(host, each)
-                              : host);
+      return WithBrackets(
+          checks != nullptr && fixed + hosts > kCardValueWidth ? ShortenedHost(host, each) : host);
     };
     std::string joined;
     for (size_t i = 0; i < shown.size(); ++i) {
       if (!joined.empty()) joined += ", ";
-      joined += std::string(shown[i].way->scheme) + (one_host ? "" : " " + host_shown(shown[i].host)) +
-                tails[i];
+      joined += std::string(shown[i].way->scheme) +
+                (one_host ? "" : " " + host_shown(shown[i].host)) + tails[i];
     }
     if (one_host) joined = host_shown(shown.front().host) + " (" + joined + ")";
     lines.push_back(LineWithoutState("Internet       ", FitValue(joined)));
@@ -252,7 +251,8 @@ std::vector<ServiceLine> ContactLines(const ListingServices& services, bool comp
       line.value = FitValue(line.value);
       continue;
     }
-    const size_t state_width = web_state.text.empty() ? 0 : kStateGap.size() + web_state.text.size();
+    const size_t state_width =
+        web_state.text.empty() ? 0 : kStateGap.size() + web_state.text.size();
     line.value = FitValue(line.value, kCardValueWidth - state_width);
     line.state = web_state.text;
     line.state_kind = web_state.state;

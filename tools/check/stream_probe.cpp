@@ -141,8 +141,8 @@ enum class StreamEnd { kWhole, kClosed, kBound };
 // The screen so far ends with a question to the terminal: the cursor's position, the device's
 // status or attributes.
 bool EndsInTerminalQuery(const std::string& screen) {
-  for (const std::string_view query : {"\x1b[6n", "\x1b[5n", "\x1b[c", "\x1b[0c", "\x1b[>c",
-                                        "\x1bZ"}) {
+  for (const std::string_view query :
+       {"\x1b[6n", "\x1b[5n", "\x1b[c", "\x1b[0c", "\x1b[>c", "\x1bZ"}) {
     if (screen.size() >= query.size() &&
         screen.compare(screen.size() - query.size(), query.size(), query) == 0) {
       return true;
@@ -170,8 +170,7 @@ ProbeResult ReadFirstScreen(Connection connection, StreamFilter& filter, std::st
     if (last_text) {
       // A board that asked the terminal where its cursor is, or what it is, waits for the
       // answer a while before it goes on without one: its screen is not whole yet.
-      const auto pause =
-          EndsInTerminalQuery(result.answer_screen) ? kQueryPause : kScreenPause;
+      const auto pause = EndsInTerminalQuery(result.answer_screen) ? kQueryPause : kScreenPause;
       until = std::min(until, *last_text + pause);
       if (now >= until) {
         end = StreamEnd::kWhole;

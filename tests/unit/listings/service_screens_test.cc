@@ -182,15 +182,16 @@ TEST_F(ServiceScreensTest, ACrowdedCardSharesLinesAndStaysInItsArea) {
       {"two comments",
        2,
        all,
-       {"Telnet         : bbs.net:23  not checked\r\n", "RLogin         : bbs.net:513  not checked\r\n",
-        "Number         : (813) 555-1234\r\n", "Nodes          : 4\r\n",
-        "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
+       {"Telnet         : bbs.net:23  not checked\r\n",
+        "RLogin         : bbs.net:513  not checked\r\n", "Number         : (813) 555-1234\r\n",
+        "Nodes          : 4\r\n", "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
        {"Internet", "Number, Nodes"}},
       // Ways too wide to share a line keep theirs; the number goes beside the nodes instead.
       {"wide ways",
        3,
        far,
-       {"SSH            : " + far_host + ":22  not checked\r\n", "Number, Nodes  : (813) 555-1234, 4\r\n",
+       {"SSH            : " + far_host + ":22  not checked\r\n",
+        "Number, Nodes  : (813) 555-1234, 4\r\n",
         "Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"},
        {"Internet", "..."}},
       // A card with room keeps a line a way; an address too wide for the line with its state is
@@ -198,7 +199,8 @@ TEST_F(ServiceScreensTest, ACrowdedCardSharesLinesAndStaysInItsArea) {
       {"roomy",
        2,
        only_telnet,
-       {"Telnet         : " + std::string(40, 'a') + "." + std::string(2, 'b') + "...:23  not checked\r\n",
+       {"Telnet         : " + std::string(40, 'a') + "." + std::string(2, 'b') +
+            "...:23  not checked\r\n",
         "Number         : (813) 555-1234\r\n"},
        {"Internet", "Number, Nodes"}},
   };
