@@ -45,7 +45,7 @@ std::string ShortenedHost(const std::string& host, size_t width) {
 
 // "host:port" in at most `width` columns: a host too long is cut, the port kept.
 std::string ShortenedAddress(const std::string& host, int port, size_t width) {
-  const std::string full = HostPortText(host, port);
+  std::string full = HostPortText(host, port);
   if (full.size() <= width) return full;
   const size_t around = full.size() - host.size();  // the port, its colon, any brackets
   return HostPortText(ShortenedHost(host, width > around ? width - around : 0), port);

@@ -71,9 +71,7 @@ bk::ServiceCheck CheckOf(const json& entry) {
   return c;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc != 2) return Fail("usage: services_fixture FOLDER < fixture.json");
   const std::string folder = argv[1];
   json fixture;
@@ -119,4 +117,16 @@ int main(int argc, char** argv) {
     }
   });
   return ended != 0 ? ended : code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  } catch (...) {
+    return Fail("an unknown error");
+  }
 }

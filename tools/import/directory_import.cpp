@@ -443,12 +443,20 @@ ImportSummary ImportDirectoryFile(const std::string& path) {
         new_number && holder != numbers.end()) {
       ++summary.refused;
       const std::string number = Cp437ToUtf8(plan.listing.PhoneText);
-      summary.lines.push_back(
-          holder->second.plan >= 0
-              ? "refused " + label + ": its number " + number + " is that of " +
-                    plans[static_cast<size_t>(holder->second.plan)].label + " earlier in this file"
-              : "refused " + label + ": its number " + number + " is listed already (listing " +
-                    std::to_string(holder->second.record) + ")");
+      std::string line = "refused ";
+      line += label;
+      line += ": its number ";
+      line += number;
+      if (holder->second.plan >= 0) {
+        line += " is that of ";
+        line += plans[static_cast<size_t>(holder->second.plan)].label;
+        line += " earlier in this file";
+      } else {
+        line += " is listed already (listing ";
+        line += std::to_string(holder->second.record);
+        line += ")";
+      }
+      summary.lines.push_back(std::move(line));
       continue;
     }
     if (!plan.update) {

@@ -118,8 +118,7 @@ TEST(CheckEngine, ANameThatDoesNotResolveIsDown) {
 
 TEST(CheckEngine, NoVisitStartsOnceTheRunsBoundHasPassed) {
   LoopbackServer silent([](LoopbackServer& s, int fd) { s.ReadUntilClosed(fd); });
-  std::vector<ServiceAddress> services;
-  for (int i = 0; i < 4; ++i) services.push_back(Telnet("127.0.0.1", silent.Port()));
+  const std::vector<ServiceAddress> services(4, Telnet("127.0.0.1", silent.Port()));
   EngineOptions options = Options(1, 500, true);
   options.run_bound = std::chrono::milliseconds(100);
   const std::vector<CheckOutcome> outcomes = CheckServices(services, options, {});
@@ -131,6 +130,7 @@ TEST(CheckEngine, NoVisitStartsOnceTheRunsBoundHasPassed) {
 
 TEST(CheckEngine, TheRunsBoundCountsTheServicesAndTheBusiestHost) {
   std::vector<ServiceAddress> services;
+  services.reserve(64);
   for (int i = 0; i < 64; ++i) services.push_back(Telnet("h" + std::to_string(i) + ".net", 23));
   const auto second = std::chrono::milliseconds(1000);
   // 64 services 32 at once: 2 rounds, 1 more for the busiest host; twice that.

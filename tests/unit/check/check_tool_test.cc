@@ -30,7 +30,7 @@ class CheckToolTest : public DoorTest {
     ASSERT_TRUE(WriteServices(Folder(), Listing(n), services));
   }
   // Runs the tool; its exit code, and what it printed on stdout.
-  std::pair<int, std::string> Run(std::vector<std::string> args) {
+  std::pair<int, std::string> Run(const std::vector<std::string>& args) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int code = RunCheck(args);

@@ -110,7 +110,8 @@ TEST(TelnetProbe, BoardsThatGiveNothingAreDownWithTheirReason) {
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(refusing, reinterpret_cast<sockaddr*>(&at), sizeof at);  // bound, never listening
+  // Bound, never listening.
+  ASSERT_EQ(0, bind(refusing, reinterpret_cast<sockaddr*>(&at), sizeof at));
   socklen_t size = sizeof at;
   getsockname(refusing, reinterpret_cast<sockaddr*>(&at), &size);
   LoopbackServer silent([](LoopbackServer& server, int fd) { server.ReadUntilClosed(fd); });

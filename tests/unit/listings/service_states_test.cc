@@ -263,6 +263,7 @@ class CardStatesTest : public CardTest {
   };
   void WriteBoards(const std::vector<Board>& boards) {
     std::vector<ListingRecord> records;
+    records.reserve(boards.size());
     for (const Board& b : boards) records.push_back(b.record);
     WriteDatabase(records);
     std::vector<StoredCheck> stored;
@@ -373,7 +374,7 @@ TEST_F(CardStatesTest, PreviewKeyShowsTheFilteredScreenAndTheCardAgain) {
   EXPECT_NE(std::string::npos, sent.find("Preview\r\n\fWelcome to Preview BBS\f")) << sent;
   EXPECT_EQ((std::vector<std::string>{"Preview", "Preview"}), CardNames(sent));
   EXPECT_EQ(std::string::npos, sent.find("title"));
-  EXPECT_EQ(std::string::npos, sent.find("\x1b"));
+  EXPECT_EQ(std::string::npos, sent.find('\x1b'));
 
   // A listing with an ad of its own, and one whose board sent nothing, have no P.
   for (int16_t record : {2, 3}) {
