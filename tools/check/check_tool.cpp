@@ -84,21 +84,39 @@ DoorSettings ReadSettings(const std::string& folder) {
   return settings;
 }
 
-// The live listings, in record order, read as the door's scans read them.
-std::vector<ListingRecord> LiveListings(const std::string& folder) {
-  if (!DataFilePresent(folder, kListingFileName)) {
-    Fail(std::string(kListingFileName) + " is not in " + folder);
-    EndProgram(1);
-  }
+// A live listing with services: what the run keeps of it once its services are known.
+struct ListedBoard {
+  int16_t record = 0;
+  uint64_t tie = 0;
+  std::string name;
+  std::vector<ServiceCheck> before;  // its findings stored so far
+};
+
+// The live listings that have services, in record order, read as the door's scans read them: a
+// record at a time, so that a whole list is never held. Each board's services go into
+// `addresses`, and the index of its board into `board_of`.
+std::vector<ListedBoard> BoardsToCheck(const std::string& folder, const AllServices& services,
+                                       const AllServiceChecks& stored,
+                                       std::vector<ServiceAddress>& addresses,
+                                       std::vector<size_t>& board_of) {
   CountListings(folder);
   ListingScan scan(folder, ListingCount);
-  std::vector<ListingRecord> live;
+  std::vector<ListedBoard> boards;
   for (int32_t n = 1; n <= scan.Count(); ++n) {
     const ListingBytes* record = scan.Record(static_cast<int16_t>(n));
     if (record == nullptr) break;  // cut back since it was counted
-    if (RawStatus(*record) != kStatusDeleted) live.push_back(scan.Decode(static_cast<int16_t>(n)));
+    if (RawStatus(*record) == kStatusDeleted) continue;
+    const ListingRecord listing = scan.Decode(static_cast<int16_t>(n));
+    const ServicesRead read = services.For(listing);
+    if (read.known != ServicesKnown::kKnown) continue;
+    for (const ServiceAddress& address : AddressesOf(read.services)) {
+      addresses.push_back(address);
+      board_of.push_back(boards.size());
+    }
+    boards.push_back(
+        {listing.RecordNumber, ListingTie(listing), listing.BoardName, stored.For(listing)});
   }
-  return live;
+  return boards;
 }
 
 std::string HostAndPort(const ServiceAddress& address) {
@@ -202,24 +220,26 @@ int RunCheck(const std::vector<std::string>& args) {
   engine.timeout = std::chrono::seconds(o.timeout.value_or(settings.check_timeout));
   engine.allow_private = o.allow_private || settings.check_allow_private;
 
-  // The list and the store are read whole before any board is visited.
-  std::vector<ListingRecord> listings;
-  if (RunUntilExit([&] { listings = LiveListings(o.folder); }) != 0) return 1;
+  // The list and the store are read before any board is visited; of the findings stored, the
+  // answer screens are left out (a new finding brings its own).
+  if (!DataFilePresent(o.folder, kListingFileName)) {
+    Fail(std::string(kListingFileName) + " is not in " + o.folder);
+    return 1;
+  }
   const AllServices services = ReadAllServices(o.folder);
   if (!services.readable) {
     Fail(std::string(kServicesFileName) + " cannot be read");
     return 1;
   }
-  const AllServiceChecks stored = ReadAllServiceChecks(o.folder);
-
+  std::vector<ListedBoard> boards;
   std::vector<ServiceAddress> addresses;
-  std::vector<size_t> listing_of;
-  for (size_t i = 0; i < listings.size(); ++i) {
-    const ServicesRead read = services.For(listings[i]);
-    if (read.known != ServicesKnown::kKnown) continue;
-    for (const ServiceAddress& address : AddressesOf(read.services)) {
-      addresses.push_back(address);
-      listing_of.push_back(i);
+  std::vector<size_t> board_of;
+  {
+    const AllServiceChecks stored = ReadAllServiceChecks(o.folder, AnswerScreens::kLeftOut);
+    if (RunUntilExit([&] {
+          boards = BoardsToCheck(o.folder, services, stored, addresses, board_of);
+        }) != 0) {
+      return 1;
     }
   }
 
@@ -237,9 +257,8 @@ int RunCheck(const std::vector<std::string>& args) {
       ++tally.skipped;
       continue;
     }
-    const ListingRecord& listing = listings[listing_of[k]];
-    const std::vector<ServiceCheck> before = stored.For(listing);
-    const ServiceCheck* previous = FindCheck(before, addresses[k]);
+    const ListedBoard& board = boards[board_of[k]];
+    const ServiceCheck* previous = FindCheck(board.before, addresses[k]);
     ServiceCheck fresh;
     fresh.address = addresses[k];
     fresh.checked_at = outcome.checked_at;
@@ -253,13 +272,12 @@ int RunCheck(const std::vector<std::string>& args) {
     if (previous != nullptr && !previous->ssh_fingerprint.empty() &&
         !fresh.ssh_fingerprint.empty() && previous->ssh_fingerprint != fresh.ssh_fingerprint) {
       ++tally.changed;
-      changed_lines.push_back(ChangedKeyLine(listing.BoardName, fresh.address,
-                                             previous->ssh_fingerprint, fresh.ssh_fingerprint));
+      changed_lines.push_back(ChangedKeyLine(board.name, fresh.address, previous->ssh_fingerprint,
+                                             fresh.ssh_fingerprint));
     }
     const std::optional<ServiceCheck> earlier =
         previous == nullptr ? std::nullopt : std::optional<ServiceCheck>(*previous);
-    rows.push_back(StoredCheck{listing.RecordNumber, ListingTie(listing),
-                               MergeCheck(earlier, std::move(fresh))});
+    rows.push_back(StoredCheck{board.record, board.tie, MergeCheck(earlier, std::move(fresh))});
   }
   const int not_visited = static_cast<int>(std::count_if(
       outcomes.begin(), outcomes.end(), [](const CheckOutcome& c) { return !c.visited; }));
