@@ -12,7 +12,7 @@ import unittest
 
 import harness
 from harness import wait_for_pause, write_color_dat, write_door_sys, write_internet_rows
-from test_terminals import settle
+from test_terminals import settle, step_on_both
 from test_transfers import LOOKS, ZRQINIT, TransferTestCase, unzip_member
 
 HOST = "harbour.example.net"
@@ -36,17 +36,9 @@ class ServiceScreensTest(TransferTestCase):
     internet_rows = "on"
 
     def step(self, door, keys, ready, what):
-        """Sends keys, waits until `ready` holds on the ANSI-BBS terminal, lets the screen settle
-        and requires the same text and cursor on the VT100 one."""
-        bbs, vt = door.caller.screen, door.caller.vt100
-        mark = len(bbs.raw)
-        if keys:
-            door.caller.send(keys)
-        door.wait_until(lambda: len(bbs.raw) > mark and ready(bbs), what=what, screen=bbs)
-        settle(door)
-        self.assertEqual((vt.text(), vt.cursor()), (bbs.text(), bbs.cursor()),
-                         "%s differs.\nANSI-BBS:\n%s\nVT100:\n%s" % (what, bbs.dump(), vt.dump()))
-        return bbs.text()
+        """step_on_both; the ANSI-BBS terminal's text once it has settled."""
+        step_on_both(self, door, keys, ready, what)
+        return door.caller.screen.text()
 
     def add_through_the_comments(self, door):
         door.caller.send("A")

@@ -18,7 +18,7 @@ import unittest
 import harness
 import listing_file
 from harness import DoorTestCase, wait_for_pause, write_color_dat, write_door_sys
-from test_terminals import settle
+from test_terminals import step_on_both
 
 DAY = 24 * 60 * 60
 HOST = "harbour.example.net"
@@ -112,19 +112,7 @@ class ServiceStatesTest(DoorTestCase):
         return door
 
     def step(self, door, keys, ready, what, compare=True):
-        """Sends keys, waits until `ready` holds on the ANSI-BBS terminal, lets the screens
-        settle and, with ANSI, requires the same text and cursor on the VT100 one."""
-        bbs, vt = door.caller.screen, door.caller.vt100
-        mark = len(bbs.raw)
-        if keys:
-            door.caller.send(keys)
-        door.wait_until(lambda: len(bbs.raw) > mark and ready(bbs), what=what, screen=bbs)
-        settle(door)
-        if compare:
-            self.assertEqual((vt.text(), vt.cursor()), (bbs.text(), bbs.cursor()),
-                             "%s differs.\nANSI-BBS:\n%s\nVT100:\n%s"
-                             % (what, bbs.dump(), vt.dump()))
-        return mark
+        return step_on_both(self, door, keys, ready, what, compare)
 
     @staticmethod
     def at_continue(screen):

@@ -39,6 +39,22 @@ def settle(door, quiet=0.6, most=4.0):
             last = time.monotonic()
 
 
+
+def step_on_both(test, door, keys, ready, what, compare=True):
+    """Sends keys, waits until `ready` holds on the caller's ANSI-BBS terminal, lets the screens
+    settle and, when `compare`, requires the same text and cursor on the VT100 one. The mark in
+    the ANSI-BBS terminal's bytes from before the keys."""
+    bbs, vt = door.caller.screen, door.caller.vt100
+    mark = len(bbs.raw)
+    if keys:
+        door.caller.send(keys)
+    door.wait_until(lambda: len(bbs.raw) > mark and ready(bbs), what=what, screen=bbs)
+    settle(door)
+    if compare:
+        test.assertEqual((vt.text(), vt.cursor()), (bbs.text(), bbs.cursor()),
+                         "%s differs.\nANSI-BBS:\n%s\nVT100:\n%s" % (what, bbs.dump(), vt.dump()))
+    return mark
+
 class TerminalsTest(DoorTestCase):
 
     def start_caller(self, extended):
