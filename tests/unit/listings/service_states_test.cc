@@ -353,6 +353,40 @@ TEST_F(CardStatesTest, EachServiceRowEndsWithItsStateInItsColour) {
   }
 }
 
+// On a crowded card's shared lines a checked service's address is followed by its word alone,
+// and one never checked by nothing.
+TEST_F(CardStatesTest, ACrowdedCardsSharedLinesCarryOnlyTheWord) {
+  InZone utc("UTC0");
+  GoRemote();
+  Call.AnsiEnabled = false;
+  ListingRecord crowded = Named("Crowded");
+  crowded.Comment = {"one", "two", "three", "four", "five"};
+  ListingServices s;
+  s.telnet_host = s.ssh_host = s.rlogin_host = "bbs.net";
+  s.web = "http://bbs.net/";
+  s.email = "sysop@bbs.net";
+  WriteBoards({{crowded,
+                s,
+                {Up(CheckedProtocol::kTelnet, "bbs.net", 23, kNoon),
+                 Down(CheckedProtocol::kSsh, "bbs.net", 22, kNoon, kNoon - kDay),
+                 Up(CheckedProtocol::kWeb, "http://bbs.net/", 0, kNoon)}},
+               {crowded, s, {}}});
+  const std::string checked = CardOf(1);
+  EXPECT_NE(std::string::npos,
+            checked.find("Internet       : bbs.net (telnet 23 up, ssh 22 down, rlogin 513)\r\n"))
+      << checked;
+  EXPECT_NE(std::string::npos,
+            checked.find("Web, E-mail    : http://bbs.net/, sysop@bbs.net  up\r\n"))
+      << checked;
+  const std::string unchecked = CardOf(2);
+  EXPECT_NE(std::string::npos,
+            unchecked.find("Internet       : bbs.net (telnet 23, ssh 22, rlogin 513)\r\n"))
+      << unchecked;
+  EXPECT_NE(std::string::npos,
+            unchecked.find("Web, E-mail    : http://bbs.net/, sysop@bbs.net\r\n"))
+      << unchecked;
+}
+
 TEST_F(CardStatesTest, PreviewKeyShowsTheFilteredScreenAndTheCardAgain) {
   GoRemote();
   ListingRecord with_ad = Named("Has An Ad");
