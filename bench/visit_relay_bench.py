@@ -16,7 +16,6 @@ import os
 import random
 import select
 import socket
-import sqlite3
 import statistics
 import subprocess
 import sys
@@ -29,7 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "tests", "e2e"))
 
 import harness  # noqa: E402
-from test_visit import LISTING, SVC_SCHEMA, listing_tie  # noqa: E402
+from test_visit import LISTING  # noqa: E402
 
 STREAM_BYTES = 64 << 20
 RUNS = 5
@@ -119,12 +118,7 @@ def door_folder(port):
         f.write("[internet]\nrows = on\n[visit]\nenabled = on\nallow_private = on\n")
     with open(os.path.join(folder, "BrdKeep.Dat"), "wb") as f:
         f.write(harness.encode_listing(LISTING))
-    db = sqlite3.connect(os.path.join(folder, "BrdKeep.Svc"))
-    db.executescript(SVC_SCHEMA)
-    db.execute("INSERT INTO listing_service (record, tie, telnet_host, telnet_port, saved_at) "
-               "VALUES (1, ?, '127.0.0.1', ?, 0)", (listing_tie(LISTING), port))
-    db.commit()
-    db.close()
+    harness.save_services(folder, [{"record": 1, "telnet": ["127.0.0.1", port]}])
     return folder
 
 

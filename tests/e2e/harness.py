@@ -7,6 +7,7 @@ Nothing here decides a pass by timing: every wait is a wait_for with a generous 
 
 import codecs
 import fcntl
+import json
 import os
 import select
 import signal
@@ -271,6 +272,20 @@ def write_internet_rows(folder, value):
     with open(os.path.join(folder, "BoardKeep.ini"), "w", encoding="ascii") as f:
         f.write("[internet]\nrows = %s\n" % value)
 
+
+
+def save_services(folder, services=(), checks=()):
+    """Saves services and the checker's findings for the listings of `folder`'s BrdKeep.Dat, as
+    the door and the checker save them: through the store's own code (the services_fixture
+    program), so that every row is tied to its listing as the door ties it. `services`: dicts of
+    record, telnet/ssh/rlogin ([host, port]), web and email; `checks`: dicts of record, protocol,
+    host, port, checked_at, up and the finding's other fields."""
+    program = os.path.join(build_dir(), "tests", "services_fixture")
+    done = subprocess.run([program, folder], capture_output=True, timeout=600,
+                          input=json.dumps({"services": list(services),
+                                            "checks": list(checks)}).encode())
+    if done.returncode != 0:
+        raise AssertionError("services_fixture: " + done.stderr.decode())
 
 def write_door_sys(folder, name="JOHN CALLER", port="COM1:", speed=2400, level=10,
                    minutes=120, graphics_mode="GR"):

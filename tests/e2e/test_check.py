@@ -24,7 +24,6 @@ import unittest
 import harness
 import loopback_servers as servers
 from telnet_board import TelnetBoard
-from test_export_states import save_fixture
 from test_web_export import board, run_export, write_list
 
 TIMEOUT = 3  # the checker's bound for each service, in seconds
@@ -125,7 +124,7 @@ class Board:
 def lay_out(folder, boards, allow_private):
     """The door's folder with one listing a board, its services saved, and BoardKeep.ini."""
     write_list(folder, [board(b.record, BoardName=b.name) for b in boards])
-    save_fixture(folder, [b.entry for b in boards])
+    harness.save_services(folder, [b.entry for b in boards])
     if allow_private is not None:
         write_settings(folder, allow_private)
 

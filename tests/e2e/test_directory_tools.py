@@ -415,11 +415,11 @@ class DirectoryToolsTest(unittest.TestCase):
         with open(path, "ab") as f:
             for listing in listings:
                 f.write(listing_file.encode(listing))
-        listing_file.write_services(os.path.join(source, "BrdKeep.Svc"), [
-            (everything, {"telnet_host": "harbour.example.org", "ssh_host": "harbour.example.org",
-                          "ssh_port": 2222, "rlogin_host": "2001:db8::7",
-                          "web": "https://harbour.example.org/", "email": "jose@harbour.example.org"}),
-            (numberless, {"telnet_host": "numberless.example.net", "telnet_port": 2323}),
+        harness.save_services(source, [
+            {"record": everything["RecordNumber"], "telnet": ["harbour.example.org", 23],
+             "ssh": ["harbour.example.org", 2222], "rlogin": ["2001:db8::7", 513],
+             "web": "https://harbour.example.org/", "email": "jose@harbour.example.org"},
+            {"record": numberless["RecordNumber"], "telnet": ["numberless.example.net", 2323]},
         ])
         before = self.exported(source)
         self.assertEqual(["harbour.example.org", "numberless.example.net"],

@@ -1,5 +1,5 @@
 """boardkeep-export with the service checker's findings: services and findings saved into
-BrdKeep.Svc through the store's own writes (the services_fixture program), the tool run on them,
+BrdKeep.Svc through the store's own writes (harness.save_services), the tool run on them,
 its JSON read back with Python's json and its page with html.parser: each service's state, last
 check, connect time, software, reason and SSH host key; a finding made for an address the listing
 no longer names; a banner's hostile bytes; and --hide-down leaving out the boards found down."""
@@ -9,7 +9,6 @@ import html.parser
 import json
 import os
 import shutil
-import subprocess
 import tempfile
 import unittest
 
@@ -28,23 +27,6 @@ def iso(seconds):
 def shown(seconds):
     return datetime.datetime.fromtimestamp(seconds, datetime.timezone.utc).strftime(
         "%Y-%m-%d %H:%M UTC")
-
-
-def fixture_program():
-    path = os.path.join(harness.build_dir(), "tests", "services_fixture")
-    if not os.access(path, os.X_OK):
-        raise AssertionError("services_fixture is not built: " + path)
-    return path
-
-
-def save_fixture(folder, services=(), checks=()):
-    """Saves services and findings for the listings of `folder` as the door and the checker
-    save them."""
-    done = subprocess.run([fixture_program(), folder], capture_output=True, timeout=60,
-                          input=json.dumps({"services": list(services),
-                                            "checks": list(checks)}).encode())
-    if done.returncode != 0:
-        raise AssertionError("services_fixture: " + done.stderr.decode())
 
 
 def up(record, protocol, host, port=0, **fields):
@@ -150,9 +132,9 @@ class ExportStatesTest(unittest.TestCase):
         self.tmp = tempfile.mkdtemp(prefix="bk-export-states-")
         self.addCleanup(shutil.rmtree, self.tmp, True)
         write_list(self.tmp, [board(n) for n in range(1, 8)])
-        save_fixture(self.tmp, SERVICES, CHECKS)
+        harness.save_services(self.tmp, SERVICES, CHECKS)
         # The sysop moves board 5 to another port after its check.
-        save_fixture(self.tmp, [dict(SERVICES[3], telnet=["five.example", 2323])])
+        harness.save_services(self.tmp, [dict(SERVICES[3], telnet=["five.example", 2323])])
 
     def export(self, *args):
         done = run_export(list(args), cwd=self.tmp)

@@ -8,10 +8,8 @@ down 10 days and one never checked, then showing all with hide_down_days 0.
 The findings are written into BrdKeep.Svc by a small tool built with the tests, through the
 store's own calls; the checker itself is not run."""
 
-import json
 import os
 import re
-import subprocess
 import time
 import unittest
 
@@ -67,9 +65,6 @@ class ServiceStatesTest(DoorTestCase):
 
     def setUp(self):
         super().setUp()
-        self.fixture_tool = os.path.join(harness.build_dir(), "tests", "services_fixture")
-        if not os.access(self.fixture_tool, os.X_OK):
-            self.skipTest("the service fixture tool is not built")
         self.now = int(time.time())
         with open(os.path.join(self.folder, "BrdKeep.Dat"), "wb") as f:
             for n, name in enumerate(NAMES, start=1):
@@ -77,7 +72,8 @@ class ServiceStatesTest(DoorTestCase):
                 listing["BoardName"] = name
                 f.write(listing_file.encode(listing))
         now = self.now
-        self.store(
+        harness.save_services(
+            self.folder,
             services=[
                 {"record": 1, "telnet": [HOST, 23], "ssh": [HOST, 2222], "rlogin": [HOST, 513],
                  "web": "https://%s/" % HOST},
@@ -91,10 +87,6 @@ class ServiceStatesTest(DoorTestCase):
                 found(2, "telnet", "gone.example.net", 23, False, now, down_since=now - 40 * DAY),
                 found(3, "telnet", "quiet.example.net", 23, False, now,
                       down_since=now - 10 * DAY)])
-
-    def store(self, services, checks):
-        subprocess.run([self.fixture_tool, self.folder], check=True, timeout=30,
-                       input=json.dumps({"services": services, "checks": checks}).encode())
 
     def write_hide_days(self, days):
         with open(os.path.join(self.folder, "BoardKeep.ini"), "w", encoding="ascii") as f:

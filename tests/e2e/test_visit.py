@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import socket
-import sqlite3
 import subprocess
 import tempfile
 import threading
@@ -32,39 +31,6 @@ LISTING = {"RecordNumber": 1, "BoardName": BOARD_NAME, "SysopName": "Hal Porter"
            "Status": 1}
 ZRQINIT = b"**\x18B00"
 MENU_PROMPT = "Q - Quit to BBS"
-
-# BrdKeep.Svc as the door keeps it: the services of a listing tied to its name, number and author,
-# and the checker's findings for its addresses.
-SVC_SCHEMA = """
-CREATE TABLE listing_service (
-  record INTEGER PRIMARY KEY, tie INTEGER NOT NULL, telnet_host TEXT NOT NULL DEFAULT '',
-  telnet_port INTEGER NOT NULL DEFAULT 23, ssh_host TEXT NOT NULL DEFAULT '',
-  ssh_port INTEGER NOT NULL DEFAULT 22, rlogin_host TEXT NOT NULL DEFAULT '',
-  rlogin_port INTEGER NOT NULL DEFAULT 513, web TEXT NOT NULL DEFAULT '',
-  email TEXT NOT NULL DEFAULT '', saved_at INTEGER NOT NULL);
-CREATE TABLE service_check (
-  record INTEGER NOT NULL, tie INTEGER NOT NULL,
-  protocol TEXT NOT NULL CHECK (protocol IN ('telnet', 'ssh', 'rlogin', 'web')),
-  checked_at INTEGER, up INTEGER, reason TEXT, connect_ms INTEGER, answer_screen BLOB,
-  software TEXT, ssh_fingerprint TEXT, failure_streak INTEGER NOT NULL DEFAULT 0, last_up INTEGER,
-  host TEXT NOT NULL DEFAULT '', port INTEGER NOT NULL DEFAULT 0, down_since INTEGER,
-  fingerprint_changed INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (record, tie, protocol));
-PRAGMA user_version = 2;
-"""
-
-
-def listing_tie(listing):
-    """The 64-bit FNV-1a hash of the name, number and author, each led by its 16-bit length, as
-    the store keeps it (a signed SQLite integer)."""
-    h, prime, mask = 14695981039346656037, 1099511628211, (1 << 64) - 1
-    for field in ("BoardName", "PhoneText", "InfoBy"):
-        raw = listing[field].encode("cp437")
-        for byte in (len(raw) & 0xFF, (len(raw) >> 8) & 0xFF):
-            h = ((h ^ byte) * prime) & mask
-        for byte in raw:
-            h = ((h ^ byte) * prime) & mask
-    return h - (1 << 64) if h >= 1 << 63 else h
-
 
 def strip_telnet(data):
     """A board's bytes without its 3-byte negotiations, and CR NUL as CR: what a telnet client
@@ -194,17 +160,12 @@ class VisitTestCase(DoorTestCase):
         path = os.path.join(self.folder, "BrdKeep.Svc")
         if os.path.exists(path):
             os.remove(path)
-        db = sqlite3.connect(path)
-        db.executescript(SVC_SCHEMA)
         kind = "rlogin" if rlogin else "telnet"
-        db.execute("INSERT INTO listing_service (record, tie, %s_host, %s_port, saved_at) "
-                   "VALUES (1, ?, '127.0.0.1', ?, 0)" % (kind, kind), (listing_tie(LISTING), port))
+        checks = []
         if finding is not None:
-            db.execute("INSERT INTO service_check (record, tie, protocol, checked_at, up, host, "
-                       "port) VALUES (1, ?, ?, ?, ?, '127.0.0.1', ?)",
-                       (listing_tie(LISTING), kind, int(time.time()), int(finding), port))
-        db.commit()
-        db.close()
+            checks.append({"record": 1, "protocol": kind, "host": "127.0.0.1", "port": port,
+                           "checked_at": int(time.time()), "up": finding})
+        harness.save_services(self.folder, [{"record": 1, kind: ["127.0.0.1", port]}], checks)
 
     def log_lines(self, kind="VISIT"):
         path = os.path.join(self.folder, "BoardKeep.log")

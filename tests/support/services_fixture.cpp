@@ -116,6 +116,9 @@ int Run(int argc, char** argv) {
       code = Fail(e.what());
     }
   });
+  // Closed, the store holds all in its one file (its write-ahead log checkpointed), so that a
+  // test may copy it.
+  bk::ResetServicesStore();
   return ended != 0 ? ended : code;
 }
 
